@@ -1,0 +1,261 @@
+// Loads the built Sostra.vst3 bundle the way a host does and drives it through the VST3
+// boundary: the raw factory, then JUCE's VST3 hosting.
+#include "support/Midi.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <pluginterfaces/base/ipluginbase.h>
+
+#include <gtest/gtest.h>
+
+using namespace testing_midi;
+
+namespace
+{
+    // The module's own binary, inside the bundle's Contents/<architecture> folder.
+    juce::File moduleBinary()
+    {
+        return juce::File (SOSTRA_VST3_BINARY);
+    }
+
+    juce::File bundle()
+    {
+        return moduleBinary().getParentDirectory().getParentDirectory().getParentDirectory();
+    }
+
+    // JUCE 7's Windows hosting opens the inner module; elsewhere it takes the bundle.
+    juce::String pluginPath()
+    {
+       #if JUCE_WINDOWS
+        return moduleBinary().getFullPathName();
+       #else
+        return bundle().getFullPathName();
+       #endif
+    }
+
+    /** The module loaded by hand, its entry function called, its factory held. */
+    struct RawModule
+    {
+        juce::DynamicLibrary library;
+        Steinberg::IPluginFactory* factory = nullptr;
+
+        RawModule()
+        {
+            if (! library.open (moduleBinary().getFullPathName()))
+                return;
+
+           #if JUCE_WINDOWS
+            using Entry = bool (*)();
+            auto entry = (Entry) library.getFunction ("InitDll");
+            if (entry == nullptr || ! entry())
+                return;
+           #else
+            using Entry = bool (*) (void*);
+            auto entry = (Entry) library.getFunction ("ModuleEntry");
+            if (entry == nullptr || ! entry (library.getNativeHandle()))
+                return;
+           #endif
+
+            if (auto getFactory = (GetFactoryProc) library.getFunction ("GetPluginFactory"))
+                factory = getFactory();
+        }
+
+        ~RawModule()
+        {
+            if (factory != nullptr)
+                factory->release();
+
+           #if JUCE_WINDOWS
+            if (auto exit = (bool (*)()) library.getFunction ("ExitDll"))
+                exit();
+           #else
+            if (auto exit = (bool (*)()) library.getFunction ("ModuleExit"))
+                exit();
+           #endif
+        }
+    };
+
+    std::unique_ptr<juce::PluginDescription> describe()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, pluginPath());
+
+        if (found.size() != 1)
+            return {};
+
+        return std::make_unique<juce::PluginDescription> (*found[0]);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instantiate (const juce::PluginDescription& description)
+    {
+        juce::VST3PluginFormat format;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (description, 48000.0, 2048, error);
+        EXPECT_TRUE (instance != nullptr) << error;
+        return instance;
+    }
+
+    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        for (auto* p : instance.getParameters())
+            if (p->getName (64) == name)
+                return p;
+
+        return nullptr;
+    }
+
+    std::vector<Event> processBlock (juce::AudioPluginInstance& instance, const std::vector<Event>& in,
+                                     int numSamples = 2048, float audioFill = 0.0f)
+    {
+        juce::AudioBuffer<float> audio (instance.getTotalNumOutputChannels(), numSamples);
+
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::fill (audio.getWritePointer (ch), audioFill, numSamples);
+
+        auto midi = toBuffer (in);
+        instance.processBlock (audio, midi);
+        EXPECT_EQ (audio.getMagnitude (0, numSamples), 0.0f);
+        return toEvents (midi);
+    }
+
+    class Vst3Host : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (bundle().isDirectory()) << bundle().getFullPathName();
+            description = describe();
+            ASSERT_NE (description, nullptr);
+        }
+
+        std::unique_ptr<juce::PluginDescription> description;
+    };
+}
+
+TEST (Vst3Module, FactoryDescribesTwoSostraClasses)
+{
+    RawModule module;
+    ASSERT_NE (module.factory, nullptr);
+
+    Steinberg::PFactoryInfo info;
+    ASSERT_EQ (module.factory->getFactoryInfo (&info), Steinberg::kResultOk);
+    EXPECT_STREQ (info.vendor, "TAVOLI");
+    EXPECT_STREQ (info.url, "");
+    EXPECT_STREQ (info.email, "");
+
+    ASSERT_EQ (module.factory->countClasses(), 2);
+
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ (module.factory->queryInterface (Steinberg::IPluginFactory2::iid, (void**) &factory2), Steinberg::kResultOk);
+
+    int components = 0, controllers = 0;
+
+    for (Steinberg::int32 i = 0; i < 2; ++i)
+    {
+        Steinberg::PClassInfo2 c;
+        ASSERT_EQ (factory2->getClassInfo2 (i, &c), Steinberg::kResultOk);
+        EXPECT_STREQ (c.name, "Sostra");
+        EXPECT_STREQ (c.version, "1.3.7");
+        EXPECT_EQ (std::string (c.cid + 8, 8), "TvliSstr");
+
+        if (std::string (c.category) == "Audio Module Class")
+        {
+            ++components;
+            EXPECT_STREQ (c.subCategories, "Instrument|Tools");
+        }
+        else
+        {
+            ++controllers;
+            EXPECT_STREQ (c.category, "Component Controller Class");
+        }
+    }
+
+    EXPECT_EQ (components, 1);
+    EXPECT_EQ (controllers, 1);
+    factory2->release();
+}
+
+TEST_F (Vst3Host, DescriptionAndParameter)
+{
+    EXPECT_EQ (description->name, "Sostra");
+    EXPECT_EQ (description->manufacturerName, "TAVOLI");
+    EXPECT_EQ (description->version, "1.3.7");
+    EXPECT_EQ (description->category, "Instrument|Tools");
+    EXPECT_EQ (description->pluginFormatName, "VST3");
+
+    auto instance = instantiate (*description);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getName(), "Sostra");
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_TRUE (instance->producesMidi());
+
+    auto* enabled = findParameter (*instance, "Enabled");
+    ASSERT_NE (enabled, nullptr);
+    EXPECT_EQ (enabled->getValue(), 1.0f);
+    EXPECT_EQ (enabled->getDefaultValue(), 1.0f);
+}
+
+TEST_F (Vst3Host, OneSilentStereoOutput)
+{
+    auto instance = instantiate (*description);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getBusCount (true), 0);
+    ASSERT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getChannelCountOfBus (false, 0), 2);
+    EXPECT_EQ (instance->getBus (false, 0)->getName(), "Output");
+
+    instance->prepareToPlay (48000.0, 2048);
+    processBlock (*instance, { noteOn (1, 60, 100, 0) }, 2048, 0.5f);
+    instance->releaseResources();
+}
+
+TEST_F (Vst3Host, StateRoundTripsIntoAFreshInstance)
+{
+    juce::MemoryBlock state;
+
+    {
+        auto instance = instantiate (*description);
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (48000.0, 512);
+        findParameter (*instance, "Enabled")->setValueNotifyingHost (0.0f);
+        processBlock (*instance, {}, 512);
+        instance->getStateInformation (state);
+        instance->releaseResources();
+    }
+
+    auto fresh = instantiate (*description);
+    ASSERT_NE (fresh, nullptr);
+    EXPECT_EQ (findParameter (*fresh, "Enabled")->getValue(), 1.0f);
+    fresh->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (findParameter (*fresh, "Enabled")->getValue(), 0.0f);
+
+    // Off means pass-through: a note-on and its note-off come straight back.
+    fresh->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (processBlock (*fresh, { noteOn (1, 60, 100, 3), noteOff (1, 60, 0, 9) }, 512),
+               (std::vector<Event> { noteOn (1, 60, 100, 3), noteOff (1, 60, 0, 9) }));
+}
+
+TEST_F (Vst3Host, LoopRestartThroughTheVst3Boundary)
+{
+    auto instance = instantiate (*description);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 2048);
+
+    EXPECT_EQ (processBlock (*instance, { noteOn (1, 60, 100, 0) }), (std::vector<Event> { noteOn (1, 60, 100, 0) }));
+
+    // The clip's last note-off (a velocity-0 note-on arrives as a note-off) and its first
+    // note-on of the next pass, inside the hold: the instrument hears nothing.
+    EXPECT_EQ (processBlock (*instance, { noteOn (1, 60, 0, 100), noteOn (1, 60, 90, 1540) }), std::vector<Event> {});
+
+    // Without the re-strike the release comes 1440 samples late.
+    EXPECT_EQ (processBlock (*instance, { noteOff (1, 60, 40, 1000) }), std::vector<Event> {});
+    EXPECT_EQ (processBlock (*instance, {}), (std::vector<Event> { noteOff (1, 60, 40, 1000 + 1440 - 2048) }));
+
+    // A controller reaches the plug-in as a MIDI-CC parameter, ahead of the notes at its offset:
+    // All Notes Off releases the old note and then lets the new one through.
+    processBlock (*instance, { noteOn (1, 64, 100, 0) });
+    EXPECT_EQ (processBlock (*instance, { cc (1, 123, 0, 0), noteOn (1, 67, 100, 0) }),
+               (std::vector<Event> { noteOff (1, 64, 0, 0), cc (1, 123, 0, 0), noteOn (1, 67, 100, 0) }));
+
+    instance->releaseResources();
+}
