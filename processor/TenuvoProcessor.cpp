@@ -1,5 +1,7 @@
 #include "TenuvoProcessor.h"
 
+#include "editor/TenuvoEditor.h"
+
 namespace
 {
     /** Reports exactly 0 or 1 to the host, whatever value it was given. */
@@ -96,7 +98,7 @@ bool TenuvoProcessor::isMidiEffect() const             { return ! wantsAudioOutp
 
 juce::AudioProcessorEditor* TenuvoProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TenuvoEditor (*this);
 }
 
 bool TenuvoProcessor::hasEditor() const   { return true; }
