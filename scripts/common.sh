@@ -8,8 +8,11 @@ build_packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
 )
 
+# The GUI tests paint text in the default sans-serif face and open one real window on a
+# private X server with a window manager.
 test_packages=(
     googletest libgtest-dev libbenchmark-dev
+    fonts-dejavu-core xvfb openbox
 )
 
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -1,0 +1,124 @@
+// The editor in a real window on an X server (run under tests/support/run-under-xvfb.sh):
+// what the server shows is read back and checked where the layout puts things.
+#include "EditorHarness.h"
+#include "kit/ui/ColourMeasures.h"
+#include "kit/ui/Palette.h"
+#include "support/MessagePump.h"
+#include "support/Pixels.h"
+#include "support/X11Capture.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_editor;
+using namespace tavoli::theme;
+
+namespace
+{
+    juce::Image toImage (const testing_x11::Capture& c)
+    {
+        juce::Image image (juce::Image::ARGB, std::max (1, c.width), std::max (1, c.height), true, juce::SoftwareImageType());
+
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                image.setPixelAt (x, y, juce::Colour (c.pixels[(size_t) (y * c.width + x)]));
+
+        return image;
+    }
+
+    void save (const juce::Image& image, const juce::String& name)
+    {
+        const juce::File folder (SOSTRA_SCREENSHOT_DIR);
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+
+TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
+{
+    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+        << "run under tests/support/run-under-xvfb.sh";
+
+    apply ({ 0, 0 }, true);
+
+    for (int scale : { 1, 2 })
+    {
+        SCOPED_TRACE (juce::String (scale) + "x");
+
+        Harness harness;
+        harness.holdNotes ({ 60, 67 });
+        auto& editor = harness.openEditor();
+        editor.setSize (460 * scale, 378 * scale);
+
+        juce::DocumentWindow window ("Sostra", currentPalette().colour (base), juce::DocumentWindow::closeButton);
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (&editor, true);
+        window.setTopLeftPosition (40, 40);
+        window.setVisible (true);
+
+        const auto handle = [&] { auto* peer = window.getPeer(); return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0ul; };
+        ASSERT_TRUE (testing_gui::pumpUntil ([&] { return handle() != 0 && testing_x11::isViewable (handle()); }, 10000))
+            << "the window never showed";
+
+        const auto peerScale = (float) window.getPeer()->getPlatformScaleFactor();
+        const auto origin = window.getLocalPoint (&editor, juce::Point<int>()).toFloat() * peerScale;
+        const auto toShot = [&] (float x, float y)
+        {
+            return juce::Point<int> ((int) (origin.x + x * (float) scale * peerScale), (int) (origin.y + y * (float) scale * peerScale));
+        };
+
+        // Read the window back until JUCE has painted it; the time-out only guards against a hang.
+        juce::Image shot;
+        const auto cardPoint = toShot (213.0f, 100.0f);
+        testing_gui::pumpUntil ([&]
+        {
+            testing_gui::pumpMessages (100);
+            shot = toImage (testing_x11::capture (handle()));
+            return shot.getBounds().contains (cardPoint)
+                && testing_gui::isNear (shot.getPixelAt (cardPoint.x, cardPoint.y), currentPalette().colour (mantle));
+        }, 10000);
+
+        save (shot, "editor-window-" + juce::String (scale) + "x.png");
+
+        ASSERT_GE (shot.getWidth(), (int) (origin.x + 460.0f * (float) scale * peerScale)) << "window narrower than the editor";
+
+        const auto at = [&] (float x, float y) { const auto p = toShot (x, y); return shot.getPixelAt (p.x, p.y); };
+        const auto area = [&] (juce::Rectangle<int> r)
+        {
+            const auto tl = toShot ((float) r.getX(), (float) r.getY()), br = toShot ((float) r.getRight(), (float) r.getBottom());
+            return juce::Rectangle<int>::leftTopRightBottom (tl.x, tl.y, br.x, br.y);
+        };
+
+        const auto& p = currentPalette();
+        const auto dot = ensureContrast (p.accentColour, p.colour (mantle), 3.0f);
+        const auto tolerance = 3;
+
+        EXPECT_TRUE (testing_gui::isNear (at (5, 30), p.colour (base), tolerance)) << "header: " << at (5, 30);
+        EXPECT_TRUE (testing_gui::isNear (at (20, 80), p.colour (surface0), tolerance)) << "main panel: " << at (20, 80);
+        EXPECT_TRUE (testing_gui::isNear (at (213, 100), p.colour (mantle), tolerance)) << "card: " << at (213, 100);
+        EXPECT_TRUE (testing_gui::isNear (at (30, 180), p.colour (mantle), tolerance)) << "card's left edge inside";
+        EXPECT_TRUE (testing_gui::isNear (at (24, 180), p.colour (surface0), tolerance)) << "outside the card";
+
+        // Dots of the held notes: C at the top of ring 4, G one slot clockwise; D is not held.
+        const juce::Rectangle<float> spiralBounds (38.0f, 96.0f, 170.0f, 170.0f);
+        for (auto [note, held] : { std::pair { 60, true }, std::pair { 67, true }, std::pair { 62, false } })
+        {
+            const auto c = NoteSpiral::dotCentre (note, spiralBounds);
+            EXPECT_EQ (testing_gui::isNear (at (c.x, c.y), dot, 6), held) << "note " << note << ": " << at (c.x, c.y);
+        }
+
+        // Labels: ink where the layout puts text, none in the gaps.
+        EXPECT_GT (testing_gui::countInk (shot, area ({ 218, 112, 202, 40 }), p.colour (mantle)), 100 * scale) << "title";
+        EXPECT_GT (testing_gui::countInk (shot, area ({ 218, 160, 202, 66 }), p.colour (mantle)), 150 * scale) << "description";
+        EXPECT_GT (testing_gui::countNear (shot, area ({ 218, 232, 202, 18 }),
+                                           ensureContrast (p.accentColour, p.colour (mantle), 4.5f), 8), 20 * scale) << "status in the accent";
+        EXPECT_EQ (testing_gui::countInk (shot, area ({ 218, 153, 202, 6 }), p.colour (mantle), 3), 0) << "gap under the title";
+        EXPECT_GT (testing_gui::countInk (shot, area ({ 152, 308, 164, 36 }), p.colour (surface0)), 100 * scale) << "hints";
+        EXPECT_GT (testing_gui::countInk (shot, area ({ 39, 14, 150, 30 }), p.colour (base)), 150 * scale) << "brand title";
+
+        window.setVisible (false);
+        window.clearContentComponent();
+    }
+}
