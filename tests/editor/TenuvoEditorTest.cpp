@@ -488,3 +488,109 @@ TEST_F (TenuvoEditorTest, EnabledShowsAFilledDotWhenOnAndReadsBypassedWithAnOpen
     out.truncate();
     juce::PNGImageFormat().writeImageToStream (render (editor()), out);
 }
+
+TEST_F (TenuvoEditorTest, ResizeGripDrawsItsDiagonalsInTheBottomRightSquareOfItsSize)
+{
+    juce::Component resized;
+    TenuvoEditor::ScaleCorner grip (&resized, nullptr);
+    grip.setSize (18, 18);
+
+    const auto paintGrip = [&] (juce::Colour background)
+    {
+        auto image = testing_gui::blankImage (18, 18, background);
+        juce::Graphics g (image);
+        grip.paintEntireComponent (g, false);
+        return image;
+    };
+
+    const auto& p = currentPalette();
+
+    struct Row { const char* name; int size, overlays; juce::Colour background; float target; };
+    const Row rows[]
+    {
+        { "full size, nothing open", 18, 0, p.colour (base), 3.0f },
+        { "half size, one dialog open", 9, 1, p.colour (base).overlaidWith (p.colour (mantle).withAlpha (0.85f)), 3.1f },
+    };
+
+    for (const auto& row : rows)
+    {
+        grip.gripSize = row.size;
+        grip.openOverlayCount = [n = row.overlays] { return n; };
+
+        const auto image = paintGrip (row.background);
+        const auto expected = ensureContrast (p.colour (overlay2), row.background, row.target);
+        const auto offset = 18 - row.size;
+
+        EXPECT_EQ (testing_gui::countInk (image, { 0, 0, 18, offset }, row.background, 2), 0) << row.name << ": above the square";
+        EXPECT_EQ (testing_gui::countInk (image, { 0, 0, offset, 18 }, row.background, 2), 0) << row.name << ": left of the square";
+        EXPECT_GT (testing_gui::countInk (image, { offset, offset, row.size, row.size }, row.background), row.size) << row.name;
+        EXPECT_GT (testing_gui::countNear (image, image.getBounds(), expected, 6), 0) << row.name << ": in the contrasted colour";
+    }
+}
+
+TEST_F (TenuvoEditorTest, UpdateNoticeTextLinesUpWithTheLabelTexts)
+{
+    editor().setUpdateNotice (true, juce::URL ("https://tavoli.example/download/sostra"));
+    auto& n = notice();
+    EXPECT_EQ (n.textIndent, label (descriptionText).getBorderSize().getLeft());
+
+    auto image = testing_gui::blankImage (n.getWidth(), n.getHeight(), currentPalette().colour (mantle));
+    {
+        juce::Graphics g (image);
+        n.paintEntireComponent (g, false);
+    }
+
+    int leftmostInk = image.getWidth();
+    for (int x = image.getWidth(); --x >= 0;)
+        if (testing_gui::countInk (image, { x, 0, 1, image.getHeight() }, currentPalette().colour (mantle)) > 0)
+            leftmostInk = x;
+
+    EXPECT_GE (leftmostInk, n.textIndent);
+    EXPECT_LE (leftmostInk, n.textIndent + 2);
+}
+
+TEST_F (TenuvoEditorTest, HelpButtonTextIsAdjustedOnEveryThemeButCatppuccinMocha)
+{
+    auto& help = button ("?");
+    const auto faint = juce::Colour (0xff3a3b4c);
+    const auto paintHelp = [&]
+    {
+        auto image = testing_gui::blankImage (help.getWidth(), help.getHeight(), currentPalette().colour (base));
+        juce::Graphics g (image);
+        help.paintEntireComponent (g, false);
+        return image;
+    };
+
+    help.setColour (juce::TextButton::textColourOffId, faint);
+    EXPECT_GT (testing_gui::countNear (paintHelp(), { 6, 4, 14, 18 }, faint, 2), 4) << "mocha keeps the colour";
+
+    apply ({ 3, 0 }, true);   // gruvbox-dark
+    editor().applyTheme();
+    help.setColour (juce::TextButton::textColourOffId, faint);
+    EXPECT_EQ (testing_gui::countNear (paintHelp(), { 6, 4, 14, 18 }, faint, 2), 0) << "adjusted elsewhere";
+}
+
+TEST_F (TenuvoEditorTest, EnabledIsFilledWithTheAccentWhenTheAccentLooksLikeText)
+{
+    auto& enabled = button ("Enabled");
+    auto& p = currentPalette();
+    const auto paintButton = [&]
+    {
+        auto image = testing_gui::blankImage (enabled.getWidth(), enabled.getHeight(), p.colour (surface0));
+        juce::Graphics g (image);
+        enabled.paintEntireComponent (g, false);
+        return image;
+    };
+
+    // Just inside the rounded outline, away from the dot and the text.
+    const auto edge = juce::Point<int> (enabled.getWidth() / 2, 1);
+
+    EXPECT_FALSE (testing_gui::isNear (paintButton().getPixelAt (edge.x, edge.y), p.accentColour, 10));
+
+    p.accentColour = p.colour (text).interpolatedWith (p.colour (subtext1), 0.1f);
+    ASSERT_LT (ciede2000 (p.accentColour, p.colour (text)), 16.0f);
+    EXPECT_TRUE (testing_gui::isNear (paintButton().getPixelAt (edge.x, edge.y + 2), p.accentColour, 2)) << "accent fill";
+    EXPECT_TRUE (testing_gui::isNear (paintButton().getPixelAt (edge.x, edge.y), p.accentColour, 2)) << "no outline";
+
+    updateAccent();
+}
