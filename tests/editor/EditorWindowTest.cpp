@@ -52,10 +52,12 @@ TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
         auto& editor = harness.openEditor();
         editor.setSize (460 * scale, 378 * scale);
 
-        juce::DocumentWindow window ("Sostra", currentPalette().colour (base), juce::DocumentWindow::closeButton);
+        // The window as a host shows it, put on the desktop once it has its final size.
+        juce::DocumentWindow window ("Sostra", currentPalette().colour (base), juce::DocumentWindow::closeButton, false);
         window.setUsingNativeTitleBar (true);
         window.setContentNonOwned (&editor, true);
         window.setTopLeftPosition (40, 40);
+        window.addToDesktop();
         window.setVisible (true);
 
         const auto handle = [&] { auto* peer = window.getPeer(); return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0ul; };
@@ -69,14 +71,15 @@ TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
             return juce::Point<int> ((int) (origin.x + x * (float) scale * peerScale), (int) (origin.y + y * (float) scale * peerScale));
         };
 
-        // Read the window back until JUCE has painted it; the time-out only guards against a hang.
+        // Read the window back until the server has it at full size and JUCE has painted it;
+        // the time-out only guards against a hang.
         juce::Image shot;
-        const auto cardPoint = toShot (213.0f, 100.0f);
+        const auto cardPoint = toShot (213.0f, 100.0f), farCorner = toShot (459.0f, 377.0f);
         testing_gui::pumpUntil ([&]
         {
             testing_gui::pumpMessages (100);
             shot = toImage (testing_x11::capture (handle()));
-            return shot.getBounds().contains (cardPoint)
+            return shot.getBounds().contains (farCorner)
                 && testing_gui::isNear (shot.getPixelAt (cardPoint.x, cardPoint.y), currentPalette().colour (mantle));
         }, 10000);
 

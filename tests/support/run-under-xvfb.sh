@@ -40,14 +40,34 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-# Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
+server_answered() {   # ready, or gone
+    grep -q '[0-9]' "$work/display" || ! kill -0 "$xvfb_pid" 2>/dev/null
+}
 
-if ! wait_for 20 grep -q '[0-9]' "$work/display"; then
+# A display number clear of the usual :0 and its neighbours; Xvfb writes the number to fd 3
+# once it accepts clients and exits at once when another server holds it.
+display=""
+for n in $(seq 90 189); do
+    if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
+
+    : >"$work/display"
+    Xvfb ":$n" -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+
+    wait_for 20 server_answered || true
+    if grep -q '[0-9]' "$work/display"; then
+        display=":$n"
+        break
+    fi
+
+    stop "$xvfb_pid"
+    xvfb_pid=""
+done
+
+if [ -z "$display" ]; then
     echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1
 fi
-export DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
+export DISPLAY="$display"
 
 openbox --startup "touch $work/wm-ready" >"$work/wm.log" 2>&1 &
 wm_pid=$!
