@@ -8,7 +8,7 @@ namespace tavoli
 {
     namespace
     {
-        const juce::Identifier sectionName { "telemetry" };
+        constexpr const char* sectionName = "telemetry";
 
         juce::String stringOf (const juce::var& object, const char* name)
         {

@@ -8,7 +8,7 @@ namespace tavoli
 {
     namespace
     {
-        const juce::Identifier sectionName { "updates" };
+        constexpr const char* sectionName = "updates";
 
         juce::String stringOf (const juce::var& object, const char* name)
         {

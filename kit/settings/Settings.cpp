@@ -9,8 +9,6 @@ namespace tavoli::settings
 
     namespace
     {
-        const juce::Identifier schemaKey { "schema" };
-
         struct Root
         {
             juce::var object;
@@ -89,7 +87,7 @@ namespace tavoli::settings
             if (keepOldFileAside && ! keepAside (file))
                 return false;
 
-            object->setProperty (schemaKey, 1);
+            object->setProperty ("schema", 1);
 
             // The one-line text holds no line break, so none is written.
             const auto text = juce::JSON::toString (root, true, 15);

@@ -264,7 +264,9 @@ TEST_F (UpdateCheck, CacheTable)
             EXPECT_EQ (checker.isThreadRunning(), row.fetches) << row.name;
 
             if (row.fetches)
+            {
                 EXPECT_TRUE (message_pump::until ([&] { return server.getNumConnections() > connectionsBefore; })) << row.name;
+            }
         }
     }
 

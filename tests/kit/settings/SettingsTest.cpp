@@ -214,7 +214,9 @@ TEST_F (SettingsStore, CorruptedFilesReadAsEmptyAndAreKeptAside)
         EXPECT_EQ (aside.existsAsFile(), row.keptAside) << row.name;
 
         if (row.keptAside)
+        {
             EXPECT_EQ (aside.loadFileAsString(), row.content) << row.name;
+        }
     }
 }
 
@@ -229,8 +231,12 @@ TEST_F (SettingsStore, AnEarlierKeptFileIsNotOverwritten)
     EXPECT_EQ (filesInFolder().size(), 3);
 
     for (const auto& name : filesInFolder())
+    {
         if (name != "settings.json" && name != settings::keptAsideName)
+        {
             EXPECT_EQ (file.getSiblingFile (name).loadFileAsString(), "second bad") << name;
+        }
+    }
 }
 
 TEST_F (SettingsStore, GetDoubleAcceptsOnlyNumbers)
