@@ -1,3 +1,4 @@
+#include "kit/settings/Json.h"
 #include "kit/settings/Settings.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,30 @@ namespace
 
         return o;
     }
+}
+
+TEST (Json, NestingLimit)
+{
+    const auto nested = [] (int depth) { return juce::String::repeatedString ("[", depth) + juce::String::repeatedString ("]", depth); };
+
+    const std::vector<std::tuple<const char*, juce::String, bool>> rows {
+        { "32 levels", nested (32), true },
+        { "33 levels", nested (33), false },
+        { "brackets inside a string do not count", "{\"a\": \"" + juce::String::repeatedString ("[", 100) + "\"}", true },
+        { "an escaped quote does not end the string", "{\"a\": \"\\\"" + juce::String::repeatedString ("{", 100) + "\"}", true },
+    };
+
+    for (const auto& [name, text, accepted] : rows)
+    {
+        EXPECT_EQ (json::nestsWithin (text), accepted) << name;
+        EXPECT_EQ (json::parse (text).isVoid(), ! accepted) << name;
+    }
+
+    // Stray closing brackets do not buy extra depth.
+    EXPECT_FALSE (json::nestsWithin ("]]]]" + nested (33)));
+
+    EXPECT_FALSE (json::isObject (json::parse ("[1]")));
+    EXPECT_TRUE (json::isObject (json::parse ("{}")));
 }
 
 TEST (SettingsLocation, FolderSpellingsResolveToOneFile)
