@@ -394,16 +394,17 @@ TEST_F (Telemetry, NoUsageWithoutAPositiveRate)
     EXPECT_EQ (server.getNumRequests(), 0u);
 }
 
+// The timer's work is done by calling it here, so that a slow timer cannot reorder the steps.
 TEST_F (Telemetry, UsageWithoutConsentUsesUpTheDay)
 {
     TelemetryClient client (config());
     client.prepare (48000.0);
     playFor (client, 6 * 48000);
-    message_pump::run (700);
+    client.timerCallback();
 
     client.setEnabled (true);
     playFor (client, 6 * 48000);
-    message_pump::run (700);
+    client.timerCallback();
     finish (client);
 
     EXPECT_EQ (server.getNumRequests(), 0u);
