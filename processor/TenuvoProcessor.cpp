@@ -1,6 +1,7 @@
 #include "TenuvoProcessor.h"
 
 #include "editor/TenuvoEditor.h"
+#include "plugin/ProductIdentity.h"
 
 namespace
 {
@@ -36,12 +37,22 @@ namespace
 }
 
 TenuvoProcessor::TenuvoProcessor()
-    : AudioProcessor (busesForWrapper (juce::PluginHostType::getPluginLoadedAs())),
-      parameters (*this, nullptr, stateType, createParameterLayout())
+    : TenuvoProcessor (ProductIdentity::serviceBase())
 {
-    enabledRaw = parameters.getRawParameterValue (enabledId);
 }
 
+TenuvoProcessor::TenuvoProcessor (const juce::String& serviceBase)
+    : AudioProcessor (busesForWrapper (juce::PluginHostType::getPluginLoadedAs())),
+      parameters (*this, nullptr, stateType, createParameterLayout()),
+      updateChecker (makeUpdateCheckerConfig (serviceBase)),
+      telemetry (makeTelemetryConfig (wrapperType, &telemetryHostContext, serviceBase))
+{
+    enabledRaw = parameters.getRawParameterValue (enabledId);
+    updateChecker.start();
+}
+
+// Members go in reverse order: the telemetry client and the update checker each stop their
+// thread (cancelling a request in flight) before anything they use is gone.
 TenuvoProcessor::~TenuvoProcessor() = default;
 
 juce::AudioProcessor::BusesProperties TenuvoProcessor::busesForWrapper (WrapperType type)
@@ -63,6 +74,7 @@ const juce::String TenuvoProcessor::getName() const   { return JucePlugin_Name; 
 
 void TenuvoProcessor::prepareToPlay (double sampleRate, int)
 {
+    telemetry.prepare (sampleRate);
     engine.prepare (sampleRate);
 }
 
@@ -82,7 +94,17 @@ void TenuvoProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiB
         return;
     }
 
+    telemetry.noteAudioBlock (audio.getNumSamples(), isHostPlaying());
     engine.process (midi, audio.getNumSamples());
+}
+
+bool TenuvoProcessor::isHostPlaying() const noexcept
+{
+    if (auto* host = getPlayHead())
+        if (const auto position = host->getPosition())
+            return position->getIsPlaying();
+
+    return false;
 }
 
 void TenuvoProcessor::processBlockBypassed (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
@@ -127,4 +149,103 @@ void TenuvoProcessor::setStateInformation (const void* data, int sizeInBytes)
 void TenuvoProcessor::requestReArm() noexcept
 {
     engine.requestReArm();
+}
+
+void TenuvoProcessor::requestTelemetryPing()
+{
+    telemetry.requestPing();
+}
+
+void TenuvoProcessor::requestForcedTelemetryPing()
+{
+    telemetry.requestPingForced();
+}
+
+//==============================================================================
+juce::int32 TenuvoProcessor::queryIAudioProcessor (const Steinberg::TUID iid, void** obj)
+{
+    return telemetryHostContext.queryIAudioProcessor (iid, obj);
+}
+
+juce::int32 TenuvoProcessor::queryIEditController (const Steinberg::TUID iid, void** obj)
+{
+    return telemetryHostContext.queryIEditController (iid, obj);
+}
+
+void TenuvoProcessor::setIComponentHandler (Steinberg::FUnknown* handler)
+{
+    telemetryHostContext.setIComponentHandler (handler);
+}
+
+void TenuvoProcessor::setIHostApplication (Steinberg::FUnknown* host)
+{
+    telemetryHostContext.setIHostApplication (host);
+}
+
+bool TenuvoProcessor::getPluginHasMainInput() const
+{
+    return telemetryHostContext.getPluginHasMainInput();
+}
+
+//==============================================================================
+juce::String TenuvoProcessor::pluginFormatName (WrapperType type)
+{
+    switch (type)
+    {
+        case wrapperType_VST:           return "vst";
+        case wrapperType_VST3:          return "vst3";
+        case wrapperType_AudioUnit:     return "au";
+        case wrapperType_AudioUnitv3:   return "auv3";
+        case wrapperType_AAX:           return "aax";
+        case wrapperType_Standalone:    return "standalone";
+        case wrapperType_Unity:         return "unity";
+        case wrapperType_LV2:           return "lv2";
+        case wrapperType_Undefined:
+        default:                        return "unknown";
+    }
+}
+
+std::function<juce::String()> TenuvoProcessor::makeHostNameProvider (WrapperType type, const tavoli::TelemetryHostContext* context)
+{
+    return [type, context]() -> juce::String
+    {
+        if (type == wrapperType_Standalone)
+            return "Standalone";
+
+        if (type == wrapperType_VST3 && context != nullptr)
+        {
+            const auto name = context->getHostName();
+
+            if (name.isNotEmpty())
+                return name;
+        }
+
+        return juce::PluginHostType().getHostDescription();
+    };
+}
+
+tavoli::UpdateChecker::Config TenuvoProcessor::makeUpdateCheckerConfig (const juce::String& serviceBase)
+{
+    return { ProductIdentity::slug, ProductIdentity::name, ProductIdentity::version,
+             serviceBase + updateManifestPath, ProductIdentity::settingsFolder };
+}
+
+tavoli::TelemetryClient::Config TenuvoProcessor::makeTelemetryConfig (WrapperType type, const tavoli::TelemetryHostContext* context,
+                                                                      const juce::String& serviceBase)
+{
+    tavoli::TelemetryClient::Config config;
+    config.productId = ProductIdentity::slug;
+    config.productName = ProductIdentity::name;
+    config.version = ProductIdentity::version;
+    config.endpoint = serviceBase + heartbeatPath;
+    config.settingsFolder = ProductIdentity::settingsFolder;
+    config.pluginFormat = pluginFormatName (type);
+    config.dawName = "Unknown";
+    config.hostNameProvider = makeHostNameProvider (type, context);
+    config.consentVersion = ProductIdentity::consentVersion;
+    config.welcomeVersion = ProductIdentity::welcomeVersion;
+    config.internalBuild = false;
+    config.startDelayMs = 15000;
+    config.timeoutMs = 10000;
+    return config;
 }

@@ -61,7 +61,7 @@ TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
         window.setVisible (true);
 
         const auto handle = [&] { auto* peer = window.getPeer(); return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0ul; };
-        ASSERT_TRUE (testing_gui::pumpUntil ([&] { return handle() != 0 && testing_x11::isViewable (handle()); }, 10000))
+        ASSERT_TRUE (message_pump::until ([&] { return handle() != 0 && testing_x11::isViewable (handle()); }, 10000))
             << "the window never showed";
 
         const auto peerScale = (float) window.getPeer()->getPlatformScaleFactor();
@@ -75,9 +75,9 @@ TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
         // the time-out only guards against a hang.
         juce::Image shot;
         const auto cardPoint = toShot (213.0f, 100.0f), farCorner = toShot (459.0f, 377.0f);
-        testing_gui::pumpUntil ([&]
+        message_pump::until ([&]
         {
-            testing_gui::pumpMessages (100);
+            message_pump::run (100);
             shot = toImage (testing_x11::capture (handle()));
             return shot.getBounds().contains (farCorner)
                 && testing_gui::isNear (shot.getPixelAt (cardPoint.x, cardPoint.y), currentPalette().colour (mantle));

@@ -329,12 +329,12 @@ TEST_F (TenuvoEditorTest, EnabledToggleDrivesTheParameterAndReadsBypassedWhenOff
     EXPECT_TRUE (enabled.getToggleState());
 
     enabled.triggerClick();
-    ASSERT_TRUE (testing_gui::pumpUntil ([&] { return ! enabled.getToggleState(); }, 2000));
+    ASSERT_TRUE (message_pump::until ([&] { return ! enabled.getToggleState(); }, 2000));
     EXPECT_EQ (parameter.getValue(), 0.0f);
 
     // Host automation moves the toggle.
     parameter.setValueNotifyingHost (1.0f);
-    ASSERT_TRUE (testing_gui::pumpUntil ([&] { return enabled.getToggleState(); }, 2000));
+    ASSERT_TRUE (message_pump::until ([&] { return enabled.getToggleState(); }, 2000));
 }
 
 TEST_F (TenuvoEditorTest, ReArmOnlyRequestsARearm)
@@ -344,7 +344,7 @@ TEST_F (TenuvoEditorTest, ReArmOnlyRequestsARearm)
     auto& enabled = button ("Enabled");
 
     reArm.triggerClick();
-    testing_gui::pumpMessages (50);
+    message_pump::run (50);
 
     EXPECT_TRUE (enabled.getToggleState());
     EXPECT_EQ (harness.processor->getParameters().getParameter ("enabled")->getValue(), 1.0f);

@@ -1,6 +1,11 @@
 // Loads the built Sostra.vst3 bundle the way a host does and drives it through the VST3
 // boundary: the raw factory, then JUCE's VST3 hosting.
+#include "support/LocalHttpServer.h"
 #include "support/Midi.h"
+
+#if JUCE_LINUX
+ #include "ServiceRedirect.h"
+#endif
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -259,3 +264,63 @@ TEST_F (Vst3Host, LoopRestartThroughTheVst3Boundary)
 
     instance->releaseResources();
 }
+
+#if JUCE_LINUX
+namespace
+{
+    struct PlayingTransport : public juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            return info;
+        }
+    };
+}
+
+// The host's name reaches the plug-in through JUCE's VST3 wrapper: with consent stored, five
+// seconds of playing make the bundle send its heartbeat (to this test's server), and its DAW is
+// this host's application name.
+TEST_F (Vst3Host, HostNameReachesTheHeartbeat)
+{
+    LocalHttpServer server;
+    service_redirect::setTarget (SOSTRA_SERVICE_PORT, server.getPort());
+
+    const auto settings = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                              .getChildFile ("TAVOLI").getChildFile ("Sostra").getChildFile ("settings.json");
+    settings.getParentDirectory().createDirectory();
+    ASSERT_TRUE (settings.replaceWithText (R"({"telemetry": {"telemetry_enabled": true, "consent_version": "2026-07-10"}, "schema": 1})"));
+
+    juce::var heartbeat;
+
+    {
+        auto instance = instantiate (*description);
+        ASSERT_NE (instance, nullptr);
+        PlayingTransport transport;
+        instance->setPlayHead (&transport);
+        instance->prepareToPlay (48000.0, 2048);
+
+        for (int i = 0; i < 5 * 48000 / 2048 + 1; ++i)
+            processBlock (*instance, {});
+
+        for (int i = 0; i < 1000 && heartbeat.isVoid(); ++i)
+        {
+            for (const auto& r : server.getRequests())
+                if (r.target == "/api/telemetry/heartbeat")
+                    heartbeat = juce::JSON::parse (r.body);
+
+            juce::Thread::sleep (10);
+        }
+
+        instance->releaseResources();
+    }
+
+    service_redirect::setTarget (0, 0);
+
+    ASSERT_FALSE (heartbeat.isVoid());
+    EXPECT_EQ (heartbeat.getProperty ("daw", {}).toString(),
+               juce::File::getSpecialLocation (juce::File::currentApplicationFile).getFileNameWithoutExtension());
+    EXPECT_EQ (heartbeat.getProperty ("format", {}).toString(), "vst3");
+}
+#endif

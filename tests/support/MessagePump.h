@@ -4,21 +4,24 @@
 
 namespace juce
 {
-    // JUCE's own step of its message loop (one pending message or window event).
+    // JUCE's own step of its dispatch loop (what runDispatchLoopUntil runs), which this JUCE
+    // build does not offer publicly.
     bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
-namespace testing_gui
+/** Runs the JUCE message loop from a test on the message thread, so that timers, change
+    messages, asynchronous calls, window events and repaints are delivered. */
+namespace message_pump
 {
-    /** Runs the message loop until the predicate holds or the time is up; true if it held. */
-    template <typename Predicate>
-    bool pumpUntil (Predicate&& done, int timeoutMs)
+    /** Pumps until the condition holds; false when it still does not after the time-out. */
+    template <typename Condition>
+    bool until (Condition&& condition, int timeoutMilliseconds = 10000)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
 
-        while (! done())
+        while (! condition())
         {
-            if (juce::Time::getMillisecondCounter() >= deadline)
+            if (juce::Time::getMillisecondCounter() > end)
                 return false;
 
             if (! juce::dispatchNextMessageOnSystemQueue (true))
@@ -28,9 +31,8 @@ namespace testing_gui
         return true;
     }
 
-    /** Runs the message loop for a while: timers, async calls, window events, repaints. */
-    inline void pumpMessages (int milliseconds)
+    inline void run (int milliseconds)
     {
-        pumpUntil ([] { return false; }, milliseconds);
+        until ([] { return false; }, milliseconds);
     }
 }

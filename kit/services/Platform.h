@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** What the kit reports about the platform it was built for and the host it runs in. */
+namespace tavoli
+{
+    /** "windows" or "linux": the platform this build runs on. */
+    juce::String platformName();
+
+    /** "x64", "arm64" or "x86": the processor architecture this build runs on. */
+    juce::String platformArchitecture();
+
+    /** The host application's product version, cleaned; empty when it cannot be read. */
+    juce::String hostApplicationVersion();
+
+    /** The platform's raw reading of the host application's product version ("1.2.3.4"), or
+        empty when there is none to read. */
+    juce::String readHostApplicationVersion();
+
+    /** Keeps letters, digits, space and "._()+-", trims, drops leading "._()+-", keeps 32
+        characters and trims again. */
+    juce::String cleanHostApplicationVersion (const juce::String& raw);
+}

@@ -1,0 +1,230 @@
+#include "Settings.h"
+
+#include "Json.h"
+#include "SettingsFileLock.h"
+
+namespace tavoli::settings
+{
+    juce::CriticalSection storeLock;
+
+    namespace
+    {
+        struct Root
+        {
+            juce::var object;
+            bool keepAside = false;   // the file holds text that is not a JSON object
+        };
+
+        Root readRoot (const juce::File& file)
+        {
+            Root root { new juce::DynamicObject() };
+
+            if (! file.existsAsFile())
+                return root;
+
+            juce::FileInputStream in (file);
+
+            if (in.failedToOpen())
+            {
+                root.keepAside = true;
+                return root;
+            }
+
+            const auto text = in.readEntireStreamAsString();
+            auto parsed = json::parse (text);
+
+            if (json::isObject (parsed))
+                root.object = parsed;
+            else
+                root.keepAside = text.trim().isNotEmpty() || in.getStatus().failed();
+
+            return root;
+        }
+
+        bool keepAside (const juce::File& file)
+        {
+            auto target = file.getSiblingFile (keptAsideName);
+
+            if (target.exists())
+                target = target.getNonexistentSibling();
+
+            return file.copyFileTo (target);
+        }
+
+        // Writes and checks the text itself: a short write or a failed flush fails the call.
+        bool writeText (const juce::File& file, const juce::String& text)
+        {
+            const auto* utf8 = text.toRawUTF8();
+            const auto numBytes = strlen (utf8);
+
+            {
+                juce::FileOutputStream out (file);
+
+                if (! out.openedOk() || ! out.write (utf8, numBytes))
+                    return false;
+
+                out.flush();
+
+                if (out.getStatus().failed())
+                    return false;
+            }
+
+            return file.getSize() == (juce::int64) numBytes;
+        }
+
+        bool writeRoot (const juce::File& file, juce::var root, bool keepOldFileAside)
+        {
+            auto* object = root.getDynamicObject();
+
+            if (object == nullptr)
+                return false;
+
+            const auto folder = file.getParentDirectory();
+
+            if (folder.createDirectory().failed())
+                return false;
+
+            if (keepOldFileAside && ! keepAside (file))
+                return false;
+
+            object->setProperty ("schema", 1);
+
+            // The one-line text holds no line break, so none is written.
+            const auto text = juce::JSON::toString (root, true, 15);
+
+            juce::TemporaryFile temp (file);
+
+            if (! writeText (temp.getFile(), text) || ! temp.overwriteTargetFileWithTemporary())
+                return false;
+
+            for (auto* name : obsoleteFiles)
+                folder.getChildFile (name).deleteFile();
+
+            return true;
+        }
+
+        // Runs the operation on the root with both locks held; the fallback when they cannot be had.
+        template <typename Result, typename Operation>
+        Result withLockedRoot (const SettingsKey& key, Result fallback, Operation&& operation)
+        {
+            const juce::ScopedLock sl (storeLock);
+
+            const auto file = settingsFile (key);
+            SettingsFileLock fileLock (lockName (file));
+
+            if (! fileLock.enter())
+                return fallback;
+
+            auto result = operation (file, readRoot (file));
+            fileLock.exit();
+            return result;
+        }
+
+        juce::var sectionOf (const juce::var& root, const juce::Identifier& section)
+        {
+            auto value = root.getProperty (section, {});
+            return json::isObject (value) ? value : juce::var();
+        }
+
+        juce::var takeOrCreateSection (juce::var& root, const juce::Identifier& section)
+        {
+            auto value = sectionOf (root, section);
+
+            if (! json::isObject (value))
+            {
+                value = new juce::DynamicObject();
+                root.getDynamicObject()->setProperty (section, value);
+            }
+
+            return value;
+        }
+    }
+
+    juce::File defaultFolder (const juce::String& folder)
+    {
+        auto dir = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+
+        for (const auto& token : juce::StringArray::fromTokens (folder, "/\\", {}))
+            if (token.isNotEmpty())
+                dir = dir.getChildFile (token);
+
+        return dir;
+    }
+
+    juce::File settingsFile (const SettingsKey& key)
+    {
+        const auto folder = key.overrideBaseDir == juce::File() ? defaultFolder (key.folder)
+                                                                : key.overrideBaseDir.getChildFile (key.folder);
+        return folder.getChildFile ("settings.json");
+    }
+
+    juce::String lockName (const juce::File& file)
+    {
+        return "tavoli-settings-" + juce::String::toHexString (file.getFullPathName().hashCode64());
+    }
+
+    juce::var readSection (const SettingsKey& key, const juce::Identifier& section)
+    {
+        if (key.folder.isEmpty())
+            return {};
+
+        return withLockedRoot (key, juce::var(), [&] (const juce::File&, const Root& root)
+        {
+            return sectionOf (root.object, section);
+        });
+    }
+
+    juce::var getValue (const SettingsKey& key, const juce::Identifier& section, const juce::Identifier& name)
+    {
+        const auto object = readSection (key, section);
+        return json::isObject (object) ? object.getProperty (name, {}) : juce::var();
+    }
+
+    double getDouble (const SettingsKey& key, const juce::Identifier& section, const juce::Identifier& name, double fallback)
+    {
+        const auto value = getValue (key, section, name);
+
+        if (value.isDouble() || value.isInt() || value.isInt64())
+            return (double) value;
+
+        return fallback;
+    }
+
+    bool setValue (const SettingsKey& key, const juce::Identifier& section, const juce::Identifier& name, const juce::var& value)
+    {
+        if (key.folder.isEmpty())
+            return false;
+
+        return withLockedRoot (key, false, [&] (const juce::File& file, Root root)
+        {
+            takeOrCreateSection (root.object, section).getDynamicObject()->setProperty (name, value);
+            return writeRoot (file, root.object, root.keepAside);
+        });
+    }
+
+    bool writeSection (const SettingsKey& key, const juce::Identifier& section, const juce::var& object)
+    {
+        if (key.folder.isEmpty() || ! json::isObject (object))
+            return false;
+
+        return withLockedRoot (key, false, [&] (const juce::File& file, Root root)
+        {
+            root.object.getDynamicObject()->setProperty (section, object);
+            return writeRoot (file, root.object, root.keepAside);
+        });
+    }
+
+    bool updateSection (const SettingsKey& key, const juce::Identifier& section, std::function<void (juce::DynamicObject&)> edit)
+    {
+        if (key.folder.isEmpty() || edit == nullptr)
+            return false;
+
+        return withLockedRoot (key, false, [&] (const juce::File& file, Root root)
+        {
+            auto object = takeOrCreateSection (root.object, section);
+            edit (*object.getDynamicObject());
+            root.object.getDynamicObject()->setProperty (section, object);
+            return writeRoot (file, root.object, root.keepAside);
+        });
+    }
+}

@@ -1,0 +1,421 @@
+#include "kit/settings/Json.h"
+#include "kit/settings/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#if JUCE_LINUX
+ #include <csignal>
+ #include <sys/resource.h>
+#endif
+
+using namespace tavoli;
+
+namespace
+{
+    const juce::Identifier ui { "ui" };
+
+    /** A fresh folder under the test's home, removed afterwards. */
+    struct TempFolder
+    {
+        TempFolder()  { folder.createDirectory(); }
+        ~TempFolder() { folder.deleteRecursively(); }
+
+        const juce::File folder { juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                      .getChildFile ("settings-" + juce::Uuid().toString()) };
+    };
+
+    class SettingsStore : public ::testing::Test
+    {
+    protected:
+        TempFolder temp;
+        const SettingsKey key { "TAVOLI/Sostra", temp.folder };
+        const juce::File file { temp.folder.getChildFile ("TAVOLI/Sostra/settings.json") };
+
+        juce::String text() const   { return file.loadFileAsString(); }
+
+        void writeFile (const juce::String& content) const
+        {
+            file.getParentDirectory().createDirectory();
+            ASSERT_TRUE (file.replaceWithText (content, false, false, nullptr));
+        }
+
+        juce::StringArray filesInFolder() const
+        {
+            juce::StringArray names;
+
+            for (const auto& f : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*"))
+                names.add (f.getFileName());
+
+            names.sort (false);
+            return names;
+        }
+
+        void addObsoleteFiles() const
+        {
+            for (auto* name : settings::obsoleteFiles)
+                file.getSiblingFile (name).replaceWithText ("{}");
+        }
+
+        bool anyObsoleteFile() const
+        {
+            for (auto* name : settings::obsoleteFiles)
+                if (file.getSiblingFile (name).exists())
+                    return true;
+
+            return false;
+        }
+    };
+
+    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+    {
+        juce::var o (new juce::DynamicObject());
+
+        for (const auto& p : properties)
+            o.getDynamicObject()->setProperty (p.first, p.second);
+
+        return o;
+    }
+}
+
+TEST (Json, NestingLimit)
+{
+    const auto nested = [] (int depth) { return juce::String::repeatedString ("[", depth) + juce::String::repeatedString ("]", depth); };
+
+    const std::vector<std::tuple<const char*, juce::String, bool>> rows {
+        { "32 levels", nested (32), true },
+        { "33 levels", nested (33), false },
+        { "brackets inside a string do not count", "{\"a\": \"" + juce::String::repeatedString ("[", 100) + "\"}", true },
+        { "an escaped quote does not end the string", "{\"a\": \"\\\"" + juce::String::repeatedString ("{", 100) + "\"}", true },
+    };
+
+    for (const auto& [name, text, accepted] : rows)
+    {
+        EXPECT_EQ (json::nestsWithin (text), accepted) << name;
+        EXPECT_EQ (json::parse (text).isVoid(), ! accepted) << name;
+    }
+
+    // Stray closing brackets do not buy extra depth.
+    EXPECT_FALSE (json::nestsWithin ("]]]]" + nested (33)));
+
+    EXPECT_FALSE (json::isObject (json::parse ("[1]")));
+    EXPECT_TRUE (json::isObject (json::parse ("{}")));
+}
+
+TEST (SettingsLocation, FolderSpellingsResolveToOneFile)
+{
+    const auto expected = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                              .getChildFile ("TAVOLI").getChildFile ("Sostra").getChildFile ("settings.json");
+
+    // On Linux the roaming folder is the test home's XDG config folder.
+    EXPECT_TRUE (expected.isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
+
+    for (auto* folder : { "TAVOLI/Sostra", "TAVOLI\\Sostra", "TAVOLI//Sostra/", "\\TAVOLI\\\\Sostra\\" })
+        EXPECT_EQ (settings::settingsFile ({ folder }), expected) << folder;
+
+    const juce::File base ("/some/where");
+    EXPECT_EQ (settings::settingsFile ({ "TAVOLI/Sostra", base }), base.getChildFile ("TAVOLI/Sostra/settings.json"));
+}
+
+TEST (SettingsLocation, LockNameIsTheHexHashOfThePath)
+{
+    const juce::File file ("/home/someone/.config/TAVOLI/Sostra/settings.json");
+
+    juce::uint64 hash = 0;
+
+    for (auto c : file.getFullPathName().toStdString())
+        hash = hash * 101 + (juce::uint64) (unsigned char) c;
+
+    char hex[32];
+    snprintf (hex, sizeof (hex), "%llx", (unsigned long long) hash);
+
+    EXPECT_EQ (settings::lockName (file), "tavoli-settings-" + juce::String (hex));
+}
+
+TEST_F (SettingsStore, EmptyFolderTouchesNothing)
+{
+    const SettingsKey off { "", temp.folder };
+    const auto lockFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto locksBefore = lockFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+
+    EXPECT_TRUE (settings::readSection (off, ui).isVoid());
+    EXPECT_TRUE (settings::getValue (off, ui, "scale").isVoid());
+    EXPECT_EQ (settings::getDouble (off, ui, "scale", 1.5), 1.5);
+    EXPECT_FALSE (settings::setValue (off, ui, "scale", 2));
+    EXPECT_FALSE (settings::writeSection (off, ui, object ({ { "scale", 2 } })));
+    EXPECT_FALSE (settings::updateSection (off, ui, [] (juce::DynamicObject& o) { o.setProperty ("scale", 2); }));
+
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (lockFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), locksBefore);
+}
+
+// The file's exact text after each write, starting from no folder at all.
+TEST_F (SettingsStore, ExactTextOfFirstWriteAndKeyByKeyEdits)
+{
+    struct Step
+    {
+        const char* name;
+        std::function<bool()> write;
+        const char* expected;
+    };
+
+    const std::vector<Step> steps {
+        { "first write creates the folders, section first and schema last",
+          [&] { return settings::setValue (key, ui, "theme", "catppuccin"); },
+          R"({"ui": {"theme": "catppuccin"}, "schema": 1})" },
+        { "a second key joins the section",
+          [&] { return settings::setValue (key, ui, "themeMode", "light"); },
+          R"({"ui": {"theme": "catppuccin", "themeMode": "light"}, "schema": 1})" },
+        { "a double keeps its decimals",
+          [&] { return settings::setValue (key, ui, "scale", 1.25); },
+          R"({"ui": {"theme": "catppuccin", "themeMode": "light", "scale": 1.25}, "schema": 1})" },
+        { "an existing key keeps its place",
+          [&] { return settings::setValue (key, ui, "theme", "nord"); },
+          R"({"ui": {"theme": "nord", "themeMode": "light", "scale": 1.25}, "schema": 1})" },
+        { "a new section goes after schema",
+          [&] { return settings::writeSection (key, "updates", object ({ { "latest_version", "1.4" }, { "update_available", true } })); },
+          R"({"ui": {"theme": "nord", "themeMode": "light", "scale": 1.25}, "schema": 1, "updates": {"latest_version": "1.4", "update_available": true}})" },
+        { "a whole section is replaced",
+          [&] { return settings::writeSection (key, "updates", object ({ { "latest_version", "1.5" } })); },
+          R"({"ui": {"theme": "nord", "themeMode": "light", "scale": 1.25}, "schema": 1, "updates": {"latest_version": "1.5"}})" },
+        { "updateSection edits in place",
+          [&] { return settings::updateSection (key, ui, [] (juce::DynamicObject& o) { o.setProperty ("themeMode", "dark"); o.setProperty ("openGL", false); }); },
+          R"({"ui": {"theme": "nord", "themeMode": "dark", "scale": 1.25, "openGL": false}, "schema": 1, "updates": {"latest_version": "1.5"}})" },
+    };
+
+    EXPECT_FALSE (file.getParentDirectory().getParentDirectory().exists());
+
+    for (const auto& step : steps)
+    {
+        EXPECT_TRUE (step.write()) << step.name;
+        EXPECT_EQ (text(), step.expected) << step.name;
+    }
+
+    EXPECT_EQ (filesInFolder(), juce::StringArray ("settings.json"));
+    EXPECT_EQ (settings::getValue (key, ui, "theme"), juce::var ("nord"));
+    EXPECT_EQ (settings::readSection (key, "updates").getProperty ("latest_version", {}), juce::var ("1.5"));
+}
+
+TEST_F (SettingsStore, OtherKeysSurviveWrites)
+{
+    writeFile (R"({"future": [1, 2], "ui": {"mine": "kept", "theme": "x"}, "schema": 1})");
+    EXPECT_TRUE (settings::setValue (key, ui, "theme", "y"));
+    EXPECT_EQ (text(), R"({"future": [1, 2], "ui": {"mine": "kept", "theme": "y"}, "schema": 1})");
+}
+
+// A file that is not a JSON object reads as empty; the next write keeps its text aside first.
+TEST_F (SettingsStore, CorruptedFilesReadAsEmptyAndAreKeptAside)
+{
+    struct Row
+    {
+        const char* name;
+        juce::String content;
+        bool keptAside;
+    };
+
+    const std::vector<Row> rows {
+        { "array", "[1, 2, 3]", true },
+        { "array of objects", R"([{"ui": {"scale": 3}}])", true },
+        { "number", "42", true },
+        { "invalid text", "{\"ui\": {\"theme\": ", true },
+        { "string", "\"ui\"", true },
+        { "nested too deep to parse safely", juce::String::repeatedString ("[", 60000), true },
+        { "empty", "", false },
+        { "only white space", " \r\n", false },
+    };
+
+    for (const auto& row : rows)
+    {
+        file.getParentDirectory().deleteRecursively();
+        writeFile (row.content);
+
+        EXPECT_TRUE (settings::readSection (key, ui).isVoid()) << row.name;
+        EXPECT_EQ (settings::getDouble (key, ui, "scale", 7.0), 7.0) << row.name;
+        EXPECT_TRUE (settings::setValue (key, ui, "scale", 2)) << row.name;
+        EXPECT_EQ (text(), R"({"ui": {"scale": 2}, "schema": 1})") << row.name;
+
+        const auto aside = file.getSiblingFile (settings::keptAsideName);
+        EXPECT_EQ (aside.existsAsFile(), row.keptAside) << row.name;
+
+        if (row.keptAside)
+        {
+            EXPECT_EQ (aside.loadFileAsString(), row.content) << row.name;
+        }
+    }
+}
+
+TEST_F (SettingsStore, AnEarlierKeptFileIsNotOverwritten)
+{
+    writeFile ("first bad");
+    EXPECT_TRUE (settings::setValue (key, ui, "scale", 2));
+    writeFile ("second bad");
+    EXPECT_TRUE (settings::setValue (key, ui, "scale", 3));
+
+    EXPECT_EQ (file.getSiblingFile (settings::keptAsideName).loadFileAsString(), "first bad");
+    EXPECT_EQ (filesInFolder().size(), 3);
+
+    for (const auto& name : filesInFolder())
+    {
+        if (name != "settings.json" && name != settings::keptAsideName)
+        {
+            EXPECT_EQ (file.getSiblingFile (name).loadFileAsString(), "second bad") << name;
+        }
+    }
+}
+
+TEST_F (SettingsStore, GetDoubleAcceptsOnlyNumbers)
+{
+    writeFile (R"({"ui": {"int": 2, "double": 1.5, "big": 5000000000, "bool": true, "text": "1.5", "object": {}, "array": [1]}})");
+
+    const std::vector<std::pair<const char*, double>> rows {
+        { "int", 2.0 }, { "double", 1.5 }, { "big", 5000000000.0 },
+        { "bool", -1.0 }, { "text", -1.0 }, { "object", -1.0 }, { "array", -1.0 }, { "missing", -1.0 },
+    };
+
+    for (const auto& [name, expected] : rows)
+        EXPECT_EQ (settings::getDouble (key, ui, name, -1.0), expected) << name;
+}
+
+TEST_F (SettingsStore, ASectionThatIsNotAnObjectIsReplacedOnWrite)
+{
+    for (auto* section : { R"("dark")", "[1, 2]", "null", "3" })
+    {
+        writeFile (R"({"ui": )" + juce::String (section) + R"(, "schema": 1})");
+        EXPECT_TRUE (settings::readSection (key, ui).isVoid()) << section;
+        EXPECT_TRUE (settings::getValue (key, ui, "scale").isVoid()) << section;
+        EXPECT_TRUE (settings::setValue (key, ui, "scale", 1.5)) << section;
+        EXPECT_EQ (text(), R"({"ui": {"scale": 1.5}, "schema": 1})") << section;
+    }
+}
+
+TEST_F (SettingsStore, RefusedWritesLeaveTheFileAlone)
+{
+    writeFile (R"({"ui": {"scale": 2}, "schema": 1})");
+    addObsoleteFiles();
+
+    EXPECT_FALSE (settings::writeSection (key, ui, {}));
+    EXPECT_FALSE (settings::writeSection (key, ui, "text"));
+    EXPECT_FALSE (settings::writeSection (key, ui, juce::JSON::parse ("[1]")));
+    EXPECT_FALSE (settings::updateSection (key, ui, nullptr));
+
+    EXPECT_EQ (text(), R"({"ui": {"scale": 2}, "schema": 1})");
+    EXPECT_TRUE (anyObsoleteFile());
+}
+
+TEST_F (SettingsStore, EverySuccessfulWriteDeletesTheObsoleteFiles)
+{
+    writeFile (R"({"ui": {"scale": 2}, "schema": 1})");
+    addObsoleteFiles();
+
+    EXPECT_TRUE (settings::updateSection (key, ui, [] (juce::DynamicObject&) {}));
+    EXPECT_EQ (text(), R"({"ui": {"scale": 2}, "schema": 1})");
+    EXPECT_FALSE (anyObsoleteFile());
+}
+
+TEST_F (SettingsStore, AFolderThatCannotBeCreatedFailsTheWrite)
+{
+    temp.folder.getChildFile ("TAVOLI").replaceWithText ("a file where the folder should be");
+
+    EXPECT_FALSE (settings::setValue (key, ui, "scale", 2));
+    EXPECT_TRUE (settings::readSection (key, ui).isVoid());
+}
+
+#if JUCE_LINUX
+// A full disk: the temporary file cannot be written whole. The write reports failure, the file
+// keeps its text, no temporary file stays behind and the obsolete files are not deleted.
+TEST_F (SettingsStore, AFailedWriteReturnsFalseAndKeepsTheFile)
+{
+    const juce::String before = R"({"ui": {"scale": 2}, "schema": 1})";
+    writeFile (before);
+    addObsoleteFiles();
+
+    std::signal (SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    getrlimit (RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 64;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+
+    const bool written = settings::setValue (key, ui, "theme", juce::String::repeatedString ("x", 200));
+
+    setrlimit (RLIMIT_FSIZE, &previous);
+
+    EXPECT_FALSE (written);
+    EXPECT_EQ (text(), before);
+    EXPECT_TRUE (anyObsoleteFile());
+    EXPECT_EQ (filesInFolder().size(), 1 + (int) std::size (settings::obsoleteFiles));
+}
+
+// The lock file is never opened through a symbolic link planted in its place.
+TEST_F (SettingsStore, ALinkInPlaceOfTheLockFileIsRefused)
+{
+    const auto lockFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (settings::lockName (file));
+    const auto target = temp.folder.getChildFile ("link-target");
+    ASSERT_TRUE (target.createSymbolicLink (lockFile, true));
+
+    EXPECT_FALSE (settings::setValue (key, ui, "scale", 2));
+    EXPECT_TRUE (settings::readSection (key, ui).isVoid());
+    EXPECT_FALSE (target.exists());
+
+    lockFile.deleteFile();
+}
+#endif
+
+// Threads of one process: the store's lock and the file lock together lose no update.
+TEST_F (SettingsStore, ThreadsLoseNoUpdate)
+{
+    const auto increment = [&]
+    {
+        for (int i = 0; i < 200; ++i)
+            settings::updateSection (key, "counters", [] (juce::DynamicObject& o) { o.setProperty ("n", (int) o.getProperty ("n") + 1); });
+    };
+
+    std::thread a (increment), b (increment);
+    a.join();
+    b.join();
+
+    EXPECT_EQ (settings::getValue (key, "counters", "n"), juce::var (400));
+}
+
+// Two processes each add 1000 to one counter while this one reads the file without any lock:
+// no update is lost, every read sees a whole JSON object, and no temporary file is left.
+TEST_F (SettingsStore, TwoProcessesLoseNoUpdateAndReadersSeeWholeFiles)
+{
+    const juce::File worker (SOSTRA_SETTINGS_WORKER);
+    const SettingsKey stress { "TAVOLI/Stress", temp.folder };
+    const auto stressFile = settings::settingsFile (stress);
+
+    juce::ChildProcess first, second;
+    ASSERT_TRUE (first.start (juce::StringArray { worker.getFullPathName(), temp.folder.getFullPathName(), "first", "1000" }, 0));
+    ASSERT_TRUE (second.start (juce::StringArray { worker.getFullPathName(), temp.folder.getFullPathName(), "second", "1000" }, 0));
+
+    int reads = 0, invalid = 0;
+
+    while (first.isRunning() || second.isRunning())
+    {
+        if (! stressFile.existsAsFile())
+            continue;
+
+        ++reads;
+        const auto parsed = juce::JSON::parse (stressFile.loadFileAsString());
+
+        if (! parsed.isObject() || parsed.getProperty ("schema", {}) != juce::var (1))
+            ++invalid;
+    }
+
+    EXPECT_TRUE (first.waitForProcessToFinish (60000));
+    EXPECT_TRUE (second.waitForProcessToFinish (60000));
+    EXPECT_EQ (first.getExitCode(), 0u);
+    EXPECT_EQ (second.getExitCode(), 0u);
+
+    EXPECT_GT (reads, 0);
+    EXPECT_EQ (invalid, 0);
+
+    const auto counters = settings::readSection (stress, "counters");
+    EXPECT_EQ (counters.getProperty ("total", {}), juce::var (2000));
+    EXPECT_EQ (counters.getProperty ("first", {}), juce::var (1000));
+    EXPECT_EQ (counters.getProperty ("second", {}), juce::var (1000));
+
+    EXPECT_EQ (stressFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
