@@ -1,5 +1,7 @@
 #include "TenuvoEditor.h"
 
+#include "kit/services/WebAddress.h"
+
 #include "kit/ui/ColourMeasures.h"
 #include "kit/ui/Fonts.h"
 #include "kit/ui/Palette.h"
@@ -80,6 +82,11 @@ void TenuvoEditor::ContentWrapper::resized()
 
 //==============================================================================
 TenuvoEditor::UpdateNoticeButton::~UpdateNoticeButton() = default;
+
+void TenuvoEditor::UpdateNoticeButton::clicked()
+{
+    tavoli::web::openInBrowser (getURL().toString (true));
+}
 
 void TenuvoEditor::UpdateNoticeButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {

@@ -38,6 +38,9 @@ public:
         ~UpdateNoticeButton() override;
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
+        /** Opens the address through the kit's browser launcher, never through a shell. */
+        void clicked() override;
+
         int textIndent = 1;
     };
 

@@ -227,6 +227,16 @@ TEST_F (TenuvoEditorTest, UpdateNoticeAimsAtTheDownloadAddress)
     EXPECT_TRUE (notice().getURL().isEmpty());
 }
 
+// The download address comes from the network: a click must never hand it to a shell.
+TEST_F (TenuvoEditorTest, UpdateNoticeNeverRunsItsAddress)
+{
+    const auto planted = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("planted");
+    editor().setUpdateNotice (true, juce::URL ("https://tavoli.example/$(touch " + planted.getFullPathName() + ")"));
+    notice().triggerClick();
+    message_pump::run (500);
+    EXPECT_FALSE (planted.exists());
+}
+
 TEST_F (TenuvoEditorTest, TwiceTheWidthScalesTheWholeContent)
 {
     editor().setSize (920, 756);
