@@ -8,8 +8,40 @@ build_packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
 )
 
+# The 64-bit Windows build: MinGW-w64 cross compilers, its zlib, and what fetches and unpacks
+# Debian's libjpeg-turbo and libpng sources for it.
+windows_build_packages=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    mingw-w64-tools libz-mingw-w64-dev dpkg-dev
+)
+
 test_packages=(
     googletest libgtest-dev libbenchmark-dev
 )
 
-jobs=$(nproc 2>/dev/null || echo 2)
+# The Windows tests run under wine on a virtual X display with a window manager.
+windows_test_packages=(
+    wine wine64 xvfb xauth openbox
+)
+
+jobs=${SOSTRA_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+windows_toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+mingw_deps="$root/build/mingw-deps"
+
+# Reads --linux-only / --windows-only into build_linux and build_windows.
+parse_platform_options() {
+    build_linux=1
+    build_windows=1
+    for option in "$@"; do
+        case "$option" in
+            --linux-only)   build_windows=0 ;;
+            --windows-only) build_linux=0 ;;
+            *) echo "Unknown option: $option (use --linux-only or --windows-only)" >&2; exit 2 ;;
+        esac
+    done
+    if [ "$build_linux" -eq 0 ] && [ "$build_windows" -eq 0 ]; then
+        echo "--linux-only and --windows-only exclude each other" >&2
+        exit 2
+    fi
+}
