@@ -15,13 +15,15 @@ windows_build_packages=(
     mingw-w64-tools libz-mingw-w64-dev dpkg-dev
 )
 
+# Tests that open windows run on a virtual X display with a window manager.
 test_packages=(
     googletest libgtest-dev libbenchmark-dev
+    xvfb openbox x11-utils
 )
 
-# The Windows tests run under wine on a virtual X display with a window manager.
+# The Windows test host runs under wine64.
 windows_test_packages=(
-    wine wine64 xvfb xauth openbox
+    wine wine64
 )
 
 jobs=${SOSTRA_JOBS:-$(nproc 2>/dev/null || echo 2)}
