@@ -8,11 +8,43 @@ build_packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
 )
 
-# The GUI tests paint text in the default sans-serif face and open one real window on a
-# private X server with a window manager.
-test_packages=(
-    googletest libgtest-dev libbenchmark-dev
-    fonts-dejavu-core xvfb openbox
+# The 64-bit Windows build: MinGW-w64 cross compilers, its zlib, and what fetches and unpacks
+# Debian's libjpeg-turbo and libpng sources for it.
+windows_build_packages=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    mingw-w64-tools libz-mingw-w64-dev dpkg-dev
 )
 
-jobs=$(nproc 2>/dev/null || echo 2)
+# The GUI tests paint text in the default sans-serif face; tests that open windows run on a
+# virtual X display with a window manager.
+test_packages=(
+    googletest libgtest-dev libbenchmark-dev
+    fonts-dejavu-core xvfb openbox x11-utils
+)
+
+# The Windows test host runs under wine64.
+windows_test_packages=(
+    wine wine64
+)
+
+jobs=${SOSTRA_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+windows_toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+mingw_deps="$root/build/mingw-deps"
+
+# Reads --linux-only / --windows-only into build_linux and build_windows.
+parse_platform_options() {
+    build_linux=1
+    build_windows=1
+    for option in "$@"; do
+        case "$option" in
+            --linux-only)   build_windows=0 ;;
+            --windows-only) build_linux=0 ;;
+            *) echo "Unknown option: $option (use --linux-only or --windows-only)" >&2; exit 2 ;;
+        esac
+    done
+    if [ "$build_linux" -eq 0 ] && [ "$build_windows" -eq 0 ]; then
+        echo "--linux-only and --windows-only exclude each other" >&2
+        exit 2
+    fi
+}

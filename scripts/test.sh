@@ -1,16 +1,43 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds the plug-in, the tests and the benchmarks, and runs
-# every test under CTest.
+# every test under CTest: the Linux tests, and the Windows VST3 with a cross-built Windows test
+# host under wine. The Windows tests run inside the Linux test build's CTest run, so its summary
+# covers both platforms. --linux-only or --windows-only tests one platform.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+parse_platform_options "$@"
 
-"$root/scripts/install-packages.sh" "${build_packages[@]}" "${test_packages[@]}"
+packages=("${build_packages[@]}" "${test_packages[@]}")
+[ "$build_windows" -eq 1 ] && packages+=("${windows_build_packages[@]}" "${windows_test_packages[@]}")
+"$root/scripts/install-packages.sh" "${packages[@]}"
+
+# One X display serves the Linux and the Windows tests that open windows.
+display_state="$root/build/test-display"
+windows_build="$root/build/windows-tests"
+
+if [ "$build_windows" -eq 1 ]; then
+    "$root/scripts/build-mingw-deps.sh" "$mingw_deps"
+
+    cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+          -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" -DSOSTRA_MINGW_DEPS="$mingw_deps/prefix" \
+          -DSOSTRA_BUILD_TESTS=ON -DSOSTRA_TEST_DISPLAY="$display_state" >/dev/null
+    cmake --build "$windows_build" --target Sostra_VST3 SostraHostTests -- -j "$jobs"
+
+    if [ "$build_linux" -eq 0 ]; then
+        cd "$windows_build"
+        exec ctest --output-on-failure -j "$jobs"
+    fi
+fi
+
+windows_tests=""
+[ "$build_windows" -eq 1 ] && windows_tests="$windows_build"
 
 build="$root/build/tests"
 # The services point at a closed port on loopback: no test build ever reaches outside the machine.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DSOSTRA_BUILD_TESTS=ON -DSOSTRA_BUILD_BENCHMARKS=ON \
-      -DSOSTRA_SERVICE_BASE=http://127.0.0.1:9 -DSOSTRA_SITE_BASE=http://127.0.0.1:9 >/dev/null
+      -DSOSTRA_SERVICE_BASE=http://127.0.0.1:9 -DSOSTRA_SITE_BASE=http://127.0.0.1:9 \
+      -DSOSTRA_TEST_DISPLAY="$display_state" -DSOSTRA_WINDOWS_TEST_BUILD="$windows_tests" >/dev/null
 cmake --build "$build" -- -j "$jobs"
 
 cd "$build"

@@ -1,11 +1,11 @@
-// The editor in a real window on an X server (run under tests/support/run-under-xvfb.sh):
-// what the server shows is read back and checked where the layout puts things.
+// The editor in a real window on the tests' display (the CTest fixture "display"): what the
+// screen shows is read back and checked where the layout puts things.
 #include "EditorHarness.h"
 #include "kit/ui/ColourMeasures.h"
 #include "kit/ui/Palette.h"
 #include "support/MessagePump.h"
 #include "support/Pixels.h"
-#include "support/X11Capture.h"
+#include "support/ScreenCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +14,6 @@ using namespace tavoli::theme;
 
 namespace
 {
-    juce::Image toImage (const testing_x11::Capture& c)
-    {
-        juce::Image image (juce::Image::ARGB, std::max (1, c.width), std::max (1, c.height), true, juce::SoftwareImageType());
-
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x)
-                image.setPixelAt (x, y, juce::Colour (c.pixels[(size_t) (y * c.width + x)]));
-
-        return image;
-    }
-
     void save (const juce::Image& image, const juce::String& name)
     {
         const juce::File folder (SOSTRA_SCREENSHOT_DIR);
@@ -39,7 +28,7 @@ namespace
 TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
 {
     ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
-        << "run under tests/support/run-under-xvfb.sh";
+        << "run on the tests' display (tests/support/test-display.sh)";
 
     apply ({ 0, 0 }, true);
 
@@ -60,32 +49,30 @@ TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
         window.addToDesktop();
         window.setVisible (true);
 
-        const auto handle = [&] { auto* peer = window.getPeer(); return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0ul; };
-        ASSERT_TRUE (message_pump::until ([&] { return handle() != 0 && testing_x11::isViewable (handle()); }, 10000))
+        ASSERT_TRUE (message_pump::until ([&] { return window.getPeer() != nullptr && window.isShowing(); }, 10000))
             << "the window never showed";
 
         const auto peerScale = (float) window.getPeer()->getPlatformScaleFactor();
-        const auto origin = window.getLocalPoint (&editor, juce::Point<int>()).toFloat() * peerScale;
         const auto toShot = [&] (float x, float y)
         {
-            return juce::Point<int> ((int) (origin.x + x * (float) scale * peerScale), (int) (origin.y + y * (float) scale * peerScale));
+            return juce::Point<int> ((int) (x * (float) scale * peerScale), (int) (y * (float) scale * peerScale));
         };
 
-        // Read the window back until the server has it at full size and JUCE has painted it;
+        // Read the editor's area of the screen back until it shows at full size and painted;
         // the time-out only guards against a hang.
         juce::Image shot;
         const auto cardPoint = toShot (213.0f, 100.0f), farCorner = toShot (459.0f, 377.0f);
         message_pump::until ([&]
         {
             message_pump::run (100);
-            shot = toImage (testing_x11::capture (handle()));
+            shot = testing_screen::capture ((editor.getScreenBounds().toFloat() * peerScale).toNearestInt());
             return shot.getBounds().contains (farCorner)
                 && testing_gui::isNear (shot.getPixelAt (cardPoint.x, cardPoint.y), currentPalette().colour (mantle));
         }, 10000);
 
         save (shot, "editor-window-" + juce::String (scale) + "x.png");
 
-        ASSERT_GE (shot.getWidth(), (int) (origin.x + 460.0f * (float) scale * peerScale)) << "window narrower than the editor";
+        ASSERT_GE (shot.getWidth(), (int) (460.0f * (float) scale * peerScale)) << "window narrower than the editor";
 
         const auto at = [&] (float x, float y) { const auto p = toShot (x, y); return shot.getPixelAt (p.x, p.y); };
         const auto area = [&] (juce::Rectangle<int> r)

@@ -2,6 +2,7 @@
 // boundary: the raw factory, then JUCE's VST3 hosting.
 #include "support/LocalHttpServer.h"
 #include "support/Midi.h"
+#include "support/ScreenCapture.h"
 
 #if JUCE_LINUX
  #include "ServiceRedirect.h"
@@ -11,6 +12,8 @@
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace testing_midi;
 
@@ -121,6 +124,23 @@ namespace
         instance.processBlock (audio, midi);
         EXPECT_EQ (audio.getMagnitude (0, numSamples), 0.0f);
         return toEvents (midi);
+    }
+
+    /** True when the screen shows more than the host window's black backdrop: the plug-in's
+        view has painted its background and its controls. */
+    bool showsPaintedView (const juce::Image& shot)
+    {
+        if (! shot.isValid())
+            return false;
+
+        std::map<juce::uint32, int> colours;
+
+        for (int y = 0; y < shot.getHeight(); ++y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+                ++colours[shot.getPixelAt (x, y).getARGB()];
+
+        const auto black = colours[juce::Colours::black.getARGB()];
+        return colours.size() > 2 && black < shot.getWidth() * shot.getHeight() / 2;
     }
 
     class Vst3Host : public ::testing::Test
@@ -263,6 +283,48 @@ TEST_F (Vst3Host, LoopRestartThroughTheVst3Boundary)
                (std::vector<Event> { noteOff (1, 64, 0, 0), cc (1, 123, 0, 0), noteOn (1, 67, 100, 0) }));
 
     instance->releaseResources();
+}
+
+TEST_F (Vst3Host, EditorOpensInAWindowAndCloses)
+{
+    auto instance = instantiate (*description);
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    {
+        // As a host shows it: the editor as the content of a window on the desktop.
+        juce::DocumentWindow window ("Sostra", juce::Colours::black, juce::DocumentWindow::closeButton);
+        auto* editor = instance->createEditorIfNeeded();
+        ASSERT_NE (editor, nullptr);
+        window.setContentOwned (editor, true);
+        window.setTopLeftPosition (40, 40);
+        window.setVisible (true);
+
+        // Painting is asynchronous; the guard only stops a view that never paints from hanging.
+        juce::Image shot;
+
+        for (int i = 0; i < 100 && ! showsPaintedView (shot); ++i)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+            shot = testing_screen::capture (editor->getScreenBounds());
+        }
+
+        // Kept beside the test binary for a person to look at.
+        if (shot.isValid())
+            if (auto out = juce::File::getCurrentWorkingDirectory().getChildFile ("Vst3HostEditor.png").createOutputStream())
+                if (out->setPosition (0) && out->truncate().wasOk())
+                    juce::PNGImageFormat().writeImageToStream (shot, *out);
+
+        // The plug-in's view is attached inside the window, gave the host its size and paints.
+        ASSERT_NE (window.getPeer(), nullptr);
+        EXPECT_EQ (editor->getNumChildComponents(), 1);
+        EXPECT_GT (editor->getWidth(), 10);
+        EXPECT_GT (editor->getHeight(), 10);
+        EXPECT_TRUE (showsPaintedView (shot));
+        EXPECT_EQ (instance->getActiveEditor(), editor);
+    }
+
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
 }
 
 #if JUCE_LINUX
