@@ -6,15 +6,11 @@
 
 namespace tavoli
 {
+    using json::stringOf;
+
     namespace
     {
         constexpr const char* sectionName = "telemetry";
-
-        juce::String stringOf (const juce::var& object, const char* name)
-        {
-            const auto value = object.getProperty (name, {});
-            return value.isString() ? value.toString() : juce::String();
-        }
 
         TelemetryState stateFrom (const juce::var& section)
         {

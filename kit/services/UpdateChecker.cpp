@@ -6,15 +6,11 @@
 
 namespace tavoli
 {
+    using json::stringOf;
+
     namespace
     {
         constexpr const char* sectionName = "updates";
-
-        juce::String stringOf (const juce::var& object, const char* name)
-        {
-            const auto value = object.getProperty (name, {});
-            return value.isString() ? value.toString() : juce::String();
-        }
 
         // A download address that may not be opened counts as none.
         juce::String downloadAddressOf (const juce::var& object)

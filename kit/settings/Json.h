@@ -17,4 +17,11 @@ namespace tavoli::json
     /** juce::JSON::parse, but text nested deeper than maxNestingDepth is rejected unparsed
         (JUCE's recursive parser would run out of stack); a rejected or invalid text gives void. */
     juce::var parse (const juce::String& text);
+
+    /** The named property when it is a string, else empty. */
+    inline juce::String stringOf (const juce::var& object, const char* name)
+    {
+        const auto value = object.getProperty (name, {});
+        return value.isString() ? value.toString() : juce::String();
+    }
 }

@@ -1,4 +1,5 @@
 #include "kit/services/SupportRequestClient.h"
+#include "support/JsonKeys.h"
 #include "support/LocalHttpServer.h"
 #include "support/MessagePump.h"
 
@@ -28,17 +29,6 @@ namespace
         r.dawVersion = " 5.1 ";
         r.projectJson = R"({"format": "tavoli-plugin-project"})";
         return r;
-    }
-
-    juce::StringArray keysOf (const juce::var& object)
-    {
-        juce::StringArray keys;
-
-        if (auto* o = object.getDynamicObject())
-            for (const auto& p : o->getProperties())
-                keys.add (p.name.toString());
-
-        return keys;
     }
 
     class Support : public ::testing::Test

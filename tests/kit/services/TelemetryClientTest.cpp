@@ -1,6 +1,7 @@
 #include "kit/services/Platform.h"
 #include "kit/services/TelemetryClient.h"
 #include "kit/settings/Settings.h"
+#include "support/JsonKeys.h"
 #include "support/LocalHttpServer.h"
 #include "support/MessagePump.h"
 
@@ -15,17 +16,6 @@ namespace
     constexpr const char* heartbeatPath = "/api/telemetry/heartbeat";
 
     juce::String today()   { return TelemetryClient::localDate (juce::Time::getCurrentTime()); }
-
-    juce::StringArray keysOf (const juce::var& object)
-    {
-        juce::StringArray keys;
-
-        if (auto* o = object.getDynamicObject())
-            for (const auto& p : o->getProperties())
-                keys.add (p.name.toString());
-
-        return keys;
-    }
 
     class Telemetry : public ::testing::Test
     {
