@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "AtomicReplace.h"
 #include "Json.h"
 #include "SettingsFileLock.h"
 
@@ -94,7 +95,7 @@ namespace tavoli::settings
 
             juce::TemporaryFile temp (file);
 
-            if (! writeText (temp.getFile(), text) || ! temp.overwriteTargetFileWithTemporary())
+            if (! writeText (temp.getFile(), text) || ! replaceAtomically (temp))
                 return false;
 
             for (auto* name : obsoleteFiles)
