@@ -21,7 +21,7 @@ if [ "$build_windows" -eq 1 ]; then
     cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
           -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" -DSOSTRA_MINGW_DEPS="$mingw_deps/prefix" \
           -DSOSTRA_BUILD_TESTS=ON -DSOSTRA_TEST_DISPLAY="$display_state" >/dev/null
-    cmake --build "$windows_build" --target Sostra_VST3 SostraHostTests -- -j "$jobs"
+    cmake --build "$windows_build" --target Sostra_VST3 SostraHostTests SostraKitTests -- -j "$jobs"
 
     if [ "$build_linux" -eq 0 ]; then
         cd "$windows_build"

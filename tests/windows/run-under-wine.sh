@@ -3,8 +3,8 @@
 # on the test display when it is up (see tests/support/test-display.sh).
 #
 #   run-under-wine.sh <wine folder> <display state folder> <program.exe> [arguments...]
-#   run-under-wine.sh <wine folder> --prepare     creates the prefix when it is missing and
-#                                                 keeps its wine server running
+#   run-under-wine.sh <wine folder> --prepare     creates the prefix when it is missing or
+#                                                 out of date and keeps its wine server running
 #   run-under-wine.sh <wine folder> --stop        ends every wine process of the prefix
 set -euo pipefail
 
@@ -17,6 +17,13 @@ export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CA
 export WINEPREFIX="$folder/prefix" WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko install prompts while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# The tests talk only to servers of their own on 127.0.0.1, never through a proxy.
+unset http_proxy https_proxy ftp_proxy all_proxy HTTP_PROXY HTTPS_PROXY FTP_PROXY ALL_PROXY
+# Wine's web browser in the prefix only records the addresses it is given, one line per start.
+browser="$folder/browser"
+export SOSTRA_BROWSER_RECORD="Z:$folder/browser-record.txt"
+# Made again when what the prefix holds changes.
+prefix_layout=2
 if [ -x /usr/lib/wine/wine64 ]; then
     export WINELOADER=/usr/lib/wine/wine64
 else
@@ -28,15 +35,22 @@ prepare() {
     mkdir -p "$HOME"
     exec 9> "$folder/prefix.lock"
     flock 9
-    if [ ! -f "$WINEPREFIX/.ready" ]; then
+    if [ "$(cat "$WINEPREFIX/.ready" 2> /dev/null)" != "$prefix_layout" ]; then
+        wineserver -k 2> /dev/null || true
         rm -rf "$WINEPREFIX"
         unset DISPLAY
         "$WINELOADER" wineboot --init > /dev/null 2>&1
         # No debugger on a crash: the process ends with the exception's code as its exit code.
         "$WINELOADER" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
             /v Debugger /t REG_SZ /d '' /f > /dev/null 2>&1
+        # No test ever opens a real browser.
+        printf '#!/bin/sh\nprintf "%%s|" "$#" "$@" >> "%s"\necho >> "%s"\n' \
+            "$folder/browser-record.txt" "$folder/browser-record.txt" > "$browser"
+        chmod +x "$browser"
+        "$WINELOADER" reg add 'HKCU\Software\Wine\WineBrowser' \
+            /v Browsers /t REG_SZ /d "\"$browser\"" /f > /dev/null 2>&1
         wineserver -w
-        touch "$WINEPREFIX/.ready"
+        echo "$prefix_layout" > "$WINEPREFIX/.ready"
     fi
     exec 9>&-
 }

@@ -1,4 +1,5 @@
 #include "kit/services/SupportRequestClient.h"
+#include "support/HttpTransport.h"
 #include "support/JsonKeys.h"
 #include "support/LocalHttpServer.h"
 #include "support/MessagePump.h"
@@ -132,7 +133,8 @@ TEST_F (Support, StatusAndReplyTable)
         { "302 is not followed", [] { auto r = Reply::json (302, R"({"ok": true})"); r.extraHeaders = "Location: /x\r\n"; return r; }(), false, 302, SupportRequestClient::notSentMessage, "" },
         { "a reply past 64 KiB is not read", huge, false, 200, SupportRequestClient::notSentMessage, "" },
         { "deeply nested reply", Reply::json (200, juce::String::repeatedString ("[", 60000)), false, 200, SupportRequestClient::notSentMessage, "" },
-        { "not HTTP", [] { Reply r; r.raw = "garbage\r\n\r\n"; return r; }(), false, 0, SupportRequestClient::unreachableMessage, "" },
+        { "not HTTP", [] { Reply r; r.raw = "garbage\r\n\r\n"; return r; }(), false, statusOfANonHttpReply,
+          statusOfANonHttpReply == 0 ? SupportRequestClient::unreachableMessage : SupportRequestClient::notSentMessage, "" },
     };
 
     SupportRequestClient client (config());

@@ -87,6 +87,46 @@ TEST (WebAddress, OpensWithoutAShell)
     EXPECT_EQ (record.loadFileAsString(), "1|" + address + "|");
     EXPECT_FALSE (planted.exists());
 }
+#elif JUCE_WINDOWS
+// The registered browser gets the address as its one argument, whatever characters a command
+// interpreter would act on; a refused address starts nothing, not even one the browser would
+// take. The tests' wine prefix has a browser that only records what it is given, one line per
+// start, in the file that SOSTRA_BROWSER_RECORD names; elsewhere a real browser would open.
+TEST (WebAddress, OpensTheRegisteredBrowserWithTheAddressAlone)
+{
+    const auto recordPath = juce::SystemStats::getEnvironmentVariable ("SOSTRA_BROWSER_RECORD", {});
+
+    if (recordPath.isEmpty())
+        GTEST_SKIP() << "needs the tests' wine prefix, whose browser only records";
+
+    const juce::File record (recordPath);
+    const auto marker = juce::Uuid().toString();
+    const auto linesWithMarker = [&]
+    {
+        juce::StringArray lines;
+        lines.addLines (record.loadFileAsString());
+        lines.removeEmptyStrings();
+
+        juce::StringArray found;
+
+        for (const auto& line : lines)
+            if (line.contains (marker))
+                found.add (line);
+
+        return found;
+    };
+
+    for (auto* refused : { "http://tavoli.example/", "https://tavoli.example/a\"&b", "https://tavoli.example/a b" })
+        EXPECT_FALSE (web::openInBrowser (refused + marker)) << refused;
+
+    const juce::String address ("https://tavoli.example/d/" + marker + "?a=1&b=(2);c=3,4");
+    EXPECT_TRUE (web::openInBrowser (address));
+
+    for (int i = 0; i < 2000 && linesWithMarker().isEmpty(); ++i)
+        juce::Thread::sleep (10);
+
+    EXPECT_EQ (linesWithMarker(), juce::StringArray ("1|" + address + "|"));
+}
 #endif
 
 namespace
