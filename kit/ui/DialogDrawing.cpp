@@ -1,5 +1,6 @@
 #include "DialogDrawing.h"
 
+#include "Fonts.h"
 #include "Palette.h"
 
 namespace tavoli::dialog
@@ -39,15 +40,45 @@ namespace tavoli::dialog
                  (float) (bounds.getY() + (bounds.getHeight() - 16) / 2) + 0.5f, 15.0f, 15.0f };
     }
 
-    void drawTick (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour)
+    void drawToggle (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down, float fontHeight)
     {
-        juce::Path tick;
-        tick.startNewSubPath (box.getX() + 3.0f, box.getY() + 7.5f);
-        tick.lineTo (box.getX() + 6.5f, box.getY() + 11.8f);
-        tick.lineTo (box.getX() + 12.4f, box.getY() + 3.2f);
+        const auto& p = currentPalette();
+        const auto enabled = button.isEnabled();
+        const auto bounds = button.getLocalBounds();
+        const auto column = std::min (bounds.getWidth(), 20);
 
-        g.setColour (colour);
-        g.strokePath (tick, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        auto fill = p.colour (surface0);
+        if (highlighted)   fill = towardText (fill, 0.08f);
+        if (down)          fill = fill.interpolatedWith (p.accentColour, 0.14f);
+
+        const auto boxAlpha = enabled ? 1.0f : 0.5f;
+        const auto box = toggleBox (bounds);
+        g.setColour (fill.withMultipliedAlpha (boxAlpha));
+        g.fillRoundedRectangle (box, 4.0f);
+        g.setColour (p.colour (overlay2).withMultipliedAlpha (boxAlpha));
+        g.drawRoundedRectangle (box, 4.0f, 1.0f);
+
+        if (button.getToggleState())
+        {
+            juce::Path tick;
+            tick.startNewSubPath (box.getX() + 3.0f, box.getY() + 7.5f);
+            tick.lineTo (box.getX() + 6.5f, box.getY() + 11.8f);
+            tick.lineTo (box.getX() + 12.4f, box.getY() + 3.2f);
+
+            g.setColour (p.colour (text).withMultipliedAlpha (boxAlpha));
+            g.strokePath (tick, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        }
+
+        g.setColour (button.findColour (juce::ToggleButton::textColourId).withMultipliedAlpha (enabled ? 1.0f : 0.48f));
+        g.setFont (fonts::make (fontHeight, juce::Font::bold));
+        g.drawFittedText (button.getButtonText(), column + 4, 0, std::max (0, bounds.getWidth() - column - 4), bounds.getHeight(),
+                          juce::Justification::centredLeft, 1);
+
+        if (button.hasKeyboardFocus (true))
+        {
+            g.setColour (p.accentColour.withAlpha (0.72f));
+            g.drawRoundedRectangle (strokeArea (bounds), 4.0f, 1.0f);
+        }
     }
 
     std::unique_ptr<juce::TextLayout> layoutText (const juce::String& text, const juce::Font& font, juce::Colour colour,

@@ -23,8 +23,11 @@ namespace tavoli::dialog
     /** The 15 x 15 box of a dialog toggle, centred in the left 20 pixels of the bounds. */
     juce::Rectangle<float> toggleBox (juce::Rectangle<int> bounds);
 
-    /** The tick drawn inside a toggle box. */
-    void drawTick (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour);
+    /** A dialog toggle: a rounded box in the left 20 pixels (surface0, lighter under the
+        mouse, toward the accent while pressed) with a tick when on, the text in the toggle's
+        text colour at the font height beside it, and an accent ring while it has the keyboard
+        focus. A disabled toggle is drawn faded. */
+    void drawToggle (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down, float fontHeight);
 
     /** The text laid out word-wrapped in the font at a maximum width (at least 1), top-left
         justified, with the extra pixels between lines; lines below a maximum height above 0

@@ -269,31 +269,6 @@ namespace tavoli
     void WelcomeDialog::ToggleLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
                                                              bool highlighted, bool down)
     {
-        const auto bounds = button.getLocalBounds();
-        const auto column = std::min (bounds.getWidth(), 20);
-
-        auto fill = slotColour (surface0);
-        if (highlighted)   fill = dialog::towardText (fill, 0.08f);
-        if (down)          fill = fill.interpolatedWith (accent(), 0.14f);
-
-        const auto box = dialog::toggleBox (bounds);
-        g.setColour (fill);
-        g.fillRoundedRectangle (box, 4.0f);
-        g.setColour (slotColour (overlay2));
-        g.drawRoundedRectangle (box, 4.0f, 1.0f);
-
-        if (button.getToggleState())
-            dialog::drawTick (g, box, slotColour (text));
-
-        g.setColour (button.findColour (juce::ToggleButton::textColourId));
-        g.setFont (fonts::make (textHeight, juce::Font::bold));
-        g.drawFittedText (button.getButtonText(), column + 4, 0, std::max (0, bounds.getWidth() - column - 4), bounds.getHeight(),
-                          juce::Justification::centredLeft, 1);
-
-        if (button.hasKeyboardFocus (true))
-        {
-            g.setColour (accent().withAlpha (0.72f));
-            g.drawRoundedRectangle (dialog::strokeArea (bounds), 4.0f, 1.0f);
-        }
+        dialog::drawToggle (g, button, highlighted, down, textHeight);
     }
 }
