@@ -1,7 +1,6 @@
 #include "editor/SostraHelpDialog.h"
-#include "kit/ui/Palette.h"
+#include "kit/ui/DialogTesting.h"
 #include "plugin/ProductIdentity.h"
-#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +10,6 @@ namespace
                                     "1. Draw a note to the end of a looping clip.\n"
                                     "2. Leave Enabled on and start the DAW transport.\n"
                                     "3. Return the same pitch and channel within 30 ms to keep it held without a new attack.";
-
-    void save (const juce::Image& image, const juce::String& name)
-    {
-        const juce::File folder (SOSTRA_SCREENSHOT_DIR);
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
 }
 
 TEST (SostraHelp, Configuration)
@@ -80,32 +69,6 @@ TEST (SostraHelp, Screenshots)
     dialog.setVisible (true);
     dialog.setUpdateInfo ("1.4.0", "https://tavoli.example/download/sostra-1.4.0.exe");
 
-    for (bool dark : { true, false })
-    {
-        tavoli::theme::apply ({ 0, dark ? 0 : 1 }, dark);
-        tavoli::theme::currentPalette().accentSlot = tavoli::theme::teal;
-        tavoli::theme::updateAccent();
-        dialog.sendLookAndFeelChange();
-
-        for (int position : { 0, 400 })
-        {
-            dialog.getViewport().setViewPosition (0, position);
-
-            for (float scale : { 1.0f, 2.0f })
-            {
-                juce::Image image (juce::Image::ARGB, juce::roundToInt (460 * scale), juce::roundToInt (378 * scale), true, juce::SoftwareImageType());
-                {
-                    juce::Graphics g (image);
-                    g.addTransform (juce::AffineTransform::scale (scale));
-                    g.fillAll (tavoli::theme::currentPalette().colour (tavoli::theme::surface0));
-                    dialog.paintEntireComponent (g, true);
-                }
-
-                save (image, juce::String ("help-sostra") + (position > 0 ? "-end" : "") + (dark ? "-dark-" : "-light-")
-                                 + juce::String ((int) scale) + "x.png");
-            }
-        }
-    }
-
-    tavoli::theme::apply ({ 0, 0 }, true);
+    testing_dialogs::screenshots (dialog, "help-sostra", [&dialog] { dialog.getViewport().setViewPosition (0, 0); });
+    testing_dialogs::screenshots (dialog, "help-sostra-end", [&dialog] { dialog.getViewport().setViewPosition (0, 400); });
 }

@@ -2,6 +2,7 @@
 
 #include "kit/ui/Palette.h"
 #include "support/MessagePump.h"
+#include "support/Screenshots.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,18 +35,10 @@ namespace testing_dialogs
         return image;
     }
 
-    inline void save (const juce::Image& image, const juce::String& name)
-    {
-        const juce::File folder (SOSTRA_SCREENSHOT_DIR);
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+    using testing_screenshots::save;
 
-    /** Dark and light at 1x and 2x, each saved as "<name>-<dark|light>-<n>x.png" over the
-        stand-in editor background the test paints first. */
+    /** Dark and light at 1x and 2x, each saved as "<name>-<dark|light>-<n>x.png" over a
+        stand-in editor background; prepare runs after each theme change. */
     template <typename Prepare>
     void screenshots (juce::Component& c, const juce::String& name, Prepare&& prepare)
     {

@@ -4,6 +4,7 @@
 #include "kit/ui/HelpDialog.h"
 #include "kit/ui/SupportDialog.h"
 #include "support/LocalHttpServer.h"
+#include "support/WindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -54,13 +55,6 @@ namespace
         juce::Component window;
     };
 
-    void expectOnTheTestDisplay()
-    {
-        ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
-            << "run on the tests' display (tests/support/test-display.sh)";
-        ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("TAVOLI_OPENGL", {}).isNotEmpty())
-            << "every window test sets TAVOLI_OPENGL";
-    }
 
     SupportDialog::Config supportConfig (const LocalHttpServer& server)
     {

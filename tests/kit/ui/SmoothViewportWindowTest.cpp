@@ -3,6 +3,7 @@
 #include "WheelEvents.h"
 #include "kit/ui/SmoothViewport.h"
 #include "support/MessagePump.h"
+#include "support/WindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -73,13 +74,6 @@ namespace
         return from + (to - from) * (1.0 - std::exp (-dt / 0.045));
     }
 
-    void expectOnTheTestDisplay()
-    {
-        ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
-            << "run on the tests' display (tests/support/test-display.sh)";
-        ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("TAVOLI_OPENGL", {}).isNotEmpty())
-            << "every window test sets TAVOLI_OPENGL";
-    }
 }
 
 TEST (SmoothViewportWindow, AVerticalBlankGlideReachesItsTargetAndLetsGo)
