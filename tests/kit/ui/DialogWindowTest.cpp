@@ -167,6 +167,30 @@ TEST (DialogWindow, EscapeClosesTheFocusedHelpPanel)
     }
 
     EXPECT_EQ (closes, 1);
+
+    // A click on the dimmed backdrop outside the panel neither closes the panel nor reaches
+    // what lies beneath it.
+    struct Beneath : public juce::Component
+    {
+        void mouseDown (const juce::MouseEvent&) override   { ++presses; }
+        int presses = 0;
+    } beneath;
+
+    w.window.addAndMakeVisible (beneath, 0);
+    beneath.setBounds (w.window.getLocalBounds());
+    dialog.setVisible (true);
+
+    for (bool down : { true, false })
+        w.window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 8.0f, 8.0f },
+                                              down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                              juce::Time::currentTimeMillis());
+    message_pump::run (30);
+
+    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_EQ (beneath.presses, 0);
+    EXPECT_EQ (closes, 1);
+    w.window.removeChildComponent (&beneath);
 }
 
 // "Copy ID" puts the identifier on the system clipboard and reads "Copied" for a moment.

@@ -126,6 +126,7 @@ TEST_F (SupportForm, OpeningResetsEverything)
     EXPECT_EQ (form->getIncludeProjectToggle().getButtonText(), "Include current project JSON");
     EXPECT_EQ (form->getIncludeProjectToggle().getTooltip(), "Optional. Includes a restorable JSON snapshot of the current plugin project.");
     EXPECT_TRUE ((bool) form->getSendButton().getProperties()["isPrimary"]);
+    EXPECT_EQ (SupportDialog::Config().endpoint, web::makerAddresses().serviceBase + "/api/plugin-support");
 
     fill ("old@example.com", "old text", true);
     form->open ("  prefilled@example.com  ");
