@@ -1,11 +1,13 @@
 #include "ProductIdentity.h"
 
+#include "kit/services/MakerAddresses.h"
+
 juce::String ProductIdentity::serviceBase()
 {
-    return juce::String (SOSTRA_SERVICE_BASE).trimCharactersAtEnd ("/");
+    return tavoli::web::makerAddresses().serviceBase;
 }
 
 juce::String ProductIdentity::siteBase()
 {
-    return juce::String (SOSTRA_SITE_BASE).trimCharactersAtEnd ("/");
+    return tavoli::web::makerAddresses().siteBase;
 }

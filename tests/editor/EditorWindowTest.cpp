@@ -6,24 +6,14 @@
 #include "support/MessagePump.h"
 #include "support/Pixels.h"
 #include "support/ScreenCapture.h"
+#include "support/Screenshots.h"
 
 #include <gtest/gtest.h>
 
 using namespace testing_editor;
 using namespace tavoli::theme;
 
-namespace
-{
-    void save (const juce::Image& image, const juce::String& name)
-    {
-        const juce::File folder (SOSTRA_SCREENSHOT_DIR);
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-}
+using testing_screenshots::save;
 
 TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
 {

@@ -1,3 +1,4 @@
+#include "kit/services/MakerAddresses.h"
 #include "kit/services/ServiceRequest.h"
 #include "kit/services/WebAddress.h"
 
@@ -53,6 +54,21 @@ TEST (WebAddress, OnlyHttpsOrLoopbackHttpWithoutShellCharacters)
 
     for (const auto& [address, allowed] : rows)
         EXPECT_EQ (web::isAllowedAddress (address), allowed) << address;
+}
+
+// The build's addresses of the maker, as the kit reaches them: bases without a trailing slash,
+// every one an address the kit may open.
+TEST (WebAddress, MakerAddressesFromTheBuild)
+{
+    const auto& maker = web::makerAddresses();
+
+    for (const auto& address : { maker.serviceBase, maker.siteBase, maker.communityInvite })
+    {
+        EXPECT_TRUE (web::isAllowedAddress (address)) << address;
+        EXPECT_FALSE (address.endsWithChar ('/')) << address;
+    }
+
+    EXPECT_EQ (maker.sitePage ("/terms/#third-party-notices"), maker.siteBase + "/terms/#third-party-notices");
 }
 
 #if JUCE_LINUX

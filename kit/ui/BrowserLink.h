@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tavoli
+{
+    /** A hyperlink that opens its address exactly as it was given through the kit's browser
+        launcher, never through a shell; an address the launcher refuses opens nothing. */
+    class BrowserLink : public juce::HyperlinkButton
+    {
+    public:
+        BrowserLink() = default;
+        ~BrowserLink() override;
+
+        /** The address to open; also JUCE's URL of the button, which shows as its tooltip. */
+        void setAddress (const juce::String& newAddress);
+        const juce::String& getAddress() const noexcept   { return address; }
+
+    protected:
+        void clicked() override;
+
+    private:
+        juce::String address;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserLink)
+    };
+}

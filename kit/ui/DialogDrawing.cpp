@@ -1,0 +1,107 @@
+#include "DialogDrawing.h"
+
+#include "Fonts.h"
+#include "Palette.h"
+
+namespace tavoli::dialog
+{
+    using namespace theme;
+
+    juce::Colour backdropColour()
+    {
+        const auto& p = currentPalette();
+        return p.isDark ? p.colour (mantle).withAlpha (0.85f) : p.colour (text).withAlpha (0.42f);
+    }
+
+    juce::Rectangle<float> strokeArea (juce::Rectangle<int> area)
+    {
+        return { (float) area.getX() + 0.5f, (float) area.getY() + 0.5f,
+                 std::max (0.0f, (float) area.getWidth() - 1.0f), std::max (0.0f, (float) area.getHeight() - 1.0f) };
+    }
+
+    juce::Colour towardText (juce::Colour colour, float amount)
+    {
+        return colour.interpolatedWith (currentPalette().colour (text).withAlpha (colour.getFloatAlpha()), amount);
+    }
+
+    void fillBand (juce::Graphics& g, juce::Rectangle<float> band, bool roundTop, juce::Colour colour)
+    {
+        juce::Path path;
+        path.addRoundedRectangle (band.getX(), band.getY(), band.getWidth(), band.getHeight(), 6.0f, 6.0f,
+                                  roundTop, roundTop, ! roundTop, ! roundTop);
+        g.setColour (colour);
+        g.fillPath (path);
+    }
+
+    juce::Rectangle<float> toggleBox (juce::Rectangle<int> bounds)
+    {
+        const auto column = std::min (bounds.getWidth(), 20);
+        return { (float) (bounds.getX() + (column - 16) / 2) + 0.5f,
+                 (float) (bounds.getY() + (bounds.getHeight() - 16) / 2) + 0.5f, 15.0f, 15.0f };
+    }
+
+    void drawToggle (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down, float fontHeight)
+    {
+        const auto& p = currentPalette();
+        const auto enabled = button.isEnabled();
+        const auto bounds = button.getLocalBounds();
+        const auto column = std::min (bounds.getWidth(), 20);
+
+        auto fill = p.colour (surface0);
+        if (highlighted)   fill = towardText (fill, 0.08f);
+        if (down)          fill = fill.interpolatedWith (p.accentColour, 0.14f);
+
+        const auto boxAlpha = enabled ? 1.0f : 0.5f;
+        const auto box = toggleBox (bounds);
+        g.setColour (fill.withMultipliedAlpha (boxAlpha));
+        g.fillRoundedRectangle (box, 4.0f);
+        g.setColour (p.colour (overlay2).withMultipliedAlpha (boxAlpha));
+        g.drawRoundedRectangle (box, 4.0f, 1.0f);
+
+        if (button.getToggleState())
+        {
+            juce::Path tick;
+            tick.startNewSubPath (box.getX() + 3.0f, box.getY() + 7.5f);
+            tick.lineTo (box.getX() + 6.5f, box.getY() + 11.8f);
+            tick.lineTo (box.getX() + 12.4f, box.getY() + 3.2f);
+
+            g.setColour (p.colour (text).withMultipliedAlpha (boxAlpha));
+            g.strokePath (tick, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        }
+
+        g.setColour (button.findColour (juce::ToggleButton::textColourId).withMultipliedAlpha (enabled ? 1.0f : 0.48f));
+        g.setFont (fonts::make (fontHeight, juce::Font::bold));
+        g.drawFittedText (button.getButtonText(), column + 4, 0, std::max (0, bounds.getWidth() - column - 4), bounds.getHeight(),
+                          juce::Justification::centredLeft, 1);
+
+        if (button.hasKeyboardFocus (true))
+        {
+            g.setColour (p.accentColour.withAlpha (0.72f));
+            g.drawRoundedRectangle (strokeArea (bounds), 4.0f, 1.0f);
+        }
+    }
+
+    std::unique_ptr<juce::TextLayout> layoutText (const juce::String& text, const juce::Font& font, juce::Colour colour,
+                                                  float width, float lineSpacing, float maxHeight)
+    {
+        juce::AttributedString s;
+        s.append (text, font, colour);
+        s.setJustification (juce::Justification::topLeft);
+        s.setLineSpacing (lineSpacing);
+        s.setWordWrap (juce::AttributedString::byWord);
+
+        auto layout = std::make_unique<juce::TextLayout>();
+
+        if (maxHeight > 0.0f)
+            layout->createLayout (s, std::max (1.0f, width), maxHeight);
+        else
+            layout->createLayout (s, std::max (1.0f, width));
+
+        return layout;
+    }
+
+    int measureText (const juce::String& text, const juce::Font& font, float width, float lineSpacing)
+    {
+        return std::max (1, (int) (layoutText (text, font, juce::Colours::black, width, lineSpacing)->getHeight() + 0.999f));
+    }
+}

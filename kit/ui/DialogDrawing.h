@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Drawing shared by the kit's dialogs: the dimmed backdrop, the card's bands, the tick box of
+    their toggles and word-wrapped text. Colours come from the current palette. */
+namespace tavoli::dialog
+{
+    /** What a dialog lays over the editor: mantle at 0.85 on a dark palette, text at 0.42 on a
+        light one. */
+    juce::Colour backdropColour();
+
+    /** The rectangle as floats moved in by half a pixel on every side, never negative in size,
+        so that a 1-pixel stroke lies inside it. */
+    juce::Rectangle<float> strokeArea (juce::Rectangle<int> area);
+
+    /** The colour mixed toward the palette's text (taken at the colour's alpha) by the amount. */
+    juce::Colour towardText (juce::Colour colour, float amount);
+
+    /** Fills a band of a card with corner size 6, only its top or only its bottom corners rounded. */
+    void fillBand (juce::Graphics& g, juce::Rectangle<float> band, bool roundTop, juce::Colour colour);
+
+    /** The 15 x 15 box of a dialog toggle, centred in the left 20 pixels of the bounds. */
+    juce::Rectangle<float> toggleBox (juce::Rectangle<int> bounds);
+
+    /** A dialog toggle: a rounded box in the left 20 pixels (surface0, lighter under the
+        mouse, toward the accent while pressed) with a tick when on, the text in the toggle's
+        text colour at the font height beside it, and an accent ring while it has the keyboard
+        focus. A disabled toggle is drawn faded. */
+    void drawToggle (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down, float fontHeight);
+
+    /** The text laid out word-wrapped in the font at a maximum width (at least 1), top-left
+        justified, with the extra pixels between lines; lines below a maximum height above 0
+        are left out. */
+    std::unique_ptr<juce::TextLayout> layoutText (const juce::String& text, const juce::Font& font, juce::Colour colour,
+                                                  float width, float lineSpacing, float maxHeight = 0.0f);
+
+    /** Height in whole pixels, at least 1, of the text laid out so. */
+    int measureText (const juce::String& text, const juce::Font& font, float width, float lineSpacing);
+}
