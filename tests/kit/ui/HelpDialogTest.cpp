@@ -550,4 +550,7 @@ TEST_F (Help, Screenshots)
     dialog.setSize (1000, 800);
     dialog.getViewport().setViewPosition (0, 0);
     screenshots (dialog, "help-kit-large", [] {});
+
+    dialog.setSize (240, 200);
+    screenshots (dialog, "help-kit-narrow", [] {});
 }

@@ -490,4 +490,7 @@ TEST_F (SupportForm, Screenshots)
     ASSERT_TRUE (form->wasSent());
 
     screenshots (*form, "support-sent", [] {});
+
+    form->setSize (300, 200);
+    screenshots (*form, "support-small", [] {});
 }

@@ -301,4 +301,8 @@ TEST_F (Welcome, Screenshots)
     card.setVisible (true);
 
     screenshots (card, "welcome", [] {});
+
+    // Lower than the card wants: the consent sentence has no room left.
+    card.setSize (460, 200);
+    screenshots (card, "welcome-squeezed", [] {});
 }
