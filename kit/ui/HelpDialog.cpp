@@ -59,8 +59,6 @@ namespace tavoli
         : config (std::move (configToUse)),
           content (*this)
     {
-        lookAndFeel.applyColours();
-
         setLookAndFeel (&lookAndFeel);
         setWantsKeyboardFocus (true);
         setInterceptsMouseClicks (true, true);
