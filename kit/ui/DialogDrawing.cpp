@@ -82,7 +82,7 @@ namespace tavoli::dialog
     }
 
     std::unique_ptr<juce::TextLayout> layoutText (const juce::String& text, const juce::Font& font, juce::Colour colour,
-                                                  float width, float lineSpacing, float maxHeight)
+                                                  float width, float lineSpacing)
     {
         juce::AttributedString s;
         s.append (text, font, colour);
@@ -91,13 +91,30 @@ namespace tavoli::dialog
         s.setWordWrap (juce::AttributedString::byWord);
 
         auto layout = std::make_unique<juce::TextLayout>();
-
-        if (maxHeight > 0.0f)
-            layout->createLayout (s, std::max (1.0f, width), maxHeight);
-        else
-            layout->createLayout (s, std::max (1.0f, width));
-
+        layout->createLayout (s, std::max (1.0f, width));
         return layout;
+    }
+
+    // JUCE 7.0.5's own layout keeps every line whatever maximum height it is given.
+    void drawTextWithin (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
+                         juce::Rectangle<int> area, float lineSpacing)
+    {
+        // Heights are measured in whole pixels rounded up from the same layout.
+        constexpr float tolerance = 0.01f;
+
+        const auto layout = layoutText (text, font, colour, (float) area.getWidth(), lineSpacing);
+        juce::TextLayout fitting;
+
+        for (const auto& line : *layout)
+        {
+            if (line.getLineBoundsY().getEnd() > (float) area.getHeight() + tolerance)
+                break;
+
+            fitting.addLine (std::make_unique<juce::TextLayout::Line> (line));
+        }
+
+        fitting.recalculateSize();
+        fitting.draw (g, area.toFloat());
     }
 
     int measureText (const juce::String& text, const juce::Font& font, float width, float lineSpacing)

@@ -30,10 +30,15 @@ namespace tavoli::dialog
     void drawToggle (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down, float fontHeight);
 
     /** The text laid out word-wrapped in the font at a maximum width (at least 1), top-left
-        justified, with the extra pixels between lines; lines below a maximum height above 0
-        are left out. */
+        justified, with the extra pixels between lines. */
     std::unique_ptr<juce::TextLayout> layoutText (const juce::String& text, const juce::Font& font, juce::Colour colour,
-                                                  float width, float lineSpacing, float maxHeight = 0.0f);
+                                                  float width, float lineSpacing);
+
+    /** The text laid out for the area's width and drawn from its top-left corner; the lines
+        that would end below the area are left out, so a squeezed area shows fewer lines (or
+        none) instead of text over whatever lies below it. */
+    void drawTextWithin (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
+                         juce::Rectangle<int> area, float lineSpacing);
 
     /** Height in whole pixels, at least 1, of the text laid out so. */
     int measureText (const juce::String& text, const juce::Font& font, float width, float lineSpacing);

@@ -59,8 +59,6 @@ namespace tavoli
         : config (std::move (configToUse)),
           content (*this)
     {
-        lookAndFeel.applyColours();
-
         setLookAndFeel (&lookAndFeel);
         setWantsKeyboardFocus (true);
         setInterceptsMouseClicks (true, true);
@@ -228,10 +226,13 @@ namespace tavoli
 
         dialog::fillBand (g, f.withHeight (54.5f), true, p.colour (mantle));
 
-        g.setColour (p.colour (text));
-        g.setFont (fonts::make (22.0f, juce::Font::bold));
-        g.drawFittedText ("Help & Privacy", px + 25, py, std::max (websiteButton.getX() - (px + 25) - 8, 1), headerHeight,
-                          juce::Justification::centredLeft, 1, 0.75f);
+        // Without room before the icons the title would shrink to an ellipsis over them.
+        if (const auto titleWidth = websiteButton.getX() - (px + 25) - 8; titleWidth >= 1)
+        {
+            g.setColour (p.colour (text));
+            g.setFont (fonts::make (22.0f, juce::Font::bold));
+            g.drawFittedText ("Help & Privacy", px + 25, py, titleWidth, headerHeight, juce::Justification::centredLeft, 1, 0.75f);
+        }
 
         const auto t = py + ph - footerHeight;
         dialog::fillBand (g, { f.getX(), (float) t, f.getWidth(), std::max (f.getBottom() - (float) t, 0.0f) }, false,

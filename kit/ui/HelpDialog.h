@@ -46,6 +46,8 @@ namespace tavoli
         class LookAndFeel : public theme::RoundedShapes<juce::LookAndFeel_V4>
         {
         public:
+            LookAndFeel()   { applyColours(); }
+
             /** The palette's colours with the dialog's buttons and toggle. */
             void applyColours();
 

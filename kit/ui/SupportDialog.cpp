@@ -19,6 +19,17 @@ namespace tavoli
         juce::Colour slotColour (int slot)   { return currentPalette().colour (slot); }
         juce::Colour accent()                { return currentPalette().accentColour; }
 
+        // JUCE draws a text with line breaks on several lines whatever line limit it is given;
+        // the service's message may hold some.
+        juce::String asOneLine (const juce::String& text)
+        {
+            juce::StringArray lines;
+            lines.addLines (text);
+            lines.trim();
+            lines.removeEmptyStrings();
+            return lines.joinIntoString (" ");
+        }
+
         void styleTextInput (juce::TextEditor& editor, const juce::String& placeholder)
         {
             editor.setTextToShowWhenEmpty (placeholder, slotColour (overlay1));
@@ -375,14 +386,13 @@ namespace tavoli
         g.drawFittedText ("Reply email", replyLabelArea, juce::Justification::centredLeft, 1);
         g.drawFittedText ("What happened?", messageLabelArea, juce::Justification::centredLeft, 1);
 
-        dialog::layoutText (footnote, fonts::make (11.5f), p.colour (subtext0), (float) footnoteArea.getWidth(), 0.0f)
-            ->draw (g, footnoteArea.toFloat());
+        dialog::drawTextWithin (g, footnote, fonts::make (11.5f), p.colour (subtext0), footnoteArea, 0.0f);
 
         if (statusText.isNotEmpty())
         {
             g.setColour (textColourFor (statusIsError ? p.colour (red) : sent ? p.colour (green) : accent()));
             g.setFont (fonts::make (11.5f, juce::Font::bold));
-            g.drawFittedText (statusText, statusArea, juce::Justification::centredLeft, 1);
+            g.drawFittedText (asOneLine (statusText), statusArea, juce::Justification::centredLeft, 1);
         }
 
         g.setColour (p.colour (overlay2));

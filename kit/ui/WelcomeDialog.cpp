@@ -25,8 +25,7 @@ namespace tavoli
         void drawWrappedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float height,
                               juce::Colour colour)
         {
-            dialog::layoutText (text, fonts::make (height), colour, (float) area.getWidth(), lineSpacing,
-                                (float) area.getHeight())->draw (g, area.toFloat());
+            dialog::drawTextWithin (g, text, fonts::make (height), colour, area, lineSpacing);
         }
 
         int measureTextHeight (const juce::String& text, int width, float height)

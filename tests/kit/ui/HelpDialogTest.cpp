@@ -338,7 +338,9 @@ TEST_F (Help, EscapeTable)
         EXPECT_EQ (closes - before, row.closes ? 1 : 0) << row.name;
 
         if (row.closes)
+        {
             EXPECT_TRUE (handled) << row.name;
+        }
     }
 
     // Keys that are not Escape reach the viewport, which scrolls the body.
@@ -496,6 +498,41 @@ TEST_F (Help, PaintsPanelBandsAndFollowsTheTheme)
     useTheme (true);
 }
 
+// A panel with no room left of its icons shows no title rather than a squeezed one over them.
+TEST_F (Help, ANarrowHeaderDrawsOnlyItsIconsAndClose)
+{
+    HelpDialog dialog (makeConfig());
+    dialog.setSize (240, 200);
+    dialog.setVisible (true);
+
+    const auto image = render (dialog);
+    const auto panel = dialog.getPanelBounds();
+    const auto mantleColour = currentPalette().colour (mantle);
+    int ink = 0;
+
+    for (int y = panel.getY() + 3; y < panel.getY() + 53; ++y)
+    {
+        for (int x = panel.getX() + 3; x < panel.getRight() - 3; ++x)
+        {
+            const auto onAControl = [&dialog, x, y]
+            {
+                for (juce::Component* c : { (juce::Component*) &dialog.getCloseButton(), (juce::Component*) &dialog.getWebsiteButton(),
+                                            (juce::Component*) &dialog.getDiscordButton(), (juce::Component*) &dialog.getEmailButton(),
+                                            (juce::Component*) &dialog.getDocumentationButton() })
+                    if (c->getBounds().expanded (1).contains (x, y))
+                        return true;
+
+                return false;
+            };
+
+            if (! onAControl() && ! testing_gui::isNear (image.getPixelAt (x, y), mantleColour, 24))
+                ++ink;
+        }
+    }
+
+    EXPECT_EQ (ink, 0);
+}
+
 TEST_F (Help, Screenshots)
 {
     HelpDialog dialog (fullConfig());
@@ -513,4 +550,7 @@ TEST_F (Help, Screenshots)
     dialog.setSize (1000, 800);
     dialog.getViewport().setViewPosition (0, 0);
     screenshots (dialog, "help-kit-large", [] {});
+
+    dialog.setSize (240, 200);
+    screenshots (dialog, "help-kit-narrow", [] {});
 }

@@ -441,6 +441,41 @@ TEST_F (SupportForm, PaintsStatusInItsColour)
     useTheme (true);
 }
 
+// The status line stays one line whatever the service's message holds, and a form too small for
+// the footnote leaves out its lines instead of drawing them over the footer.
+TEST_F (SupportForm, TextStaysInsideItsAreas)
+{
+    server.setHandler ([] (const LocalHttpServer::Request&)
+    {
+        return Reply::json (400, R"({"ok": false, "message": "First line.\nSecond line.\r\nThird line."})");
+    });
+
+    form->open ({});
+    fill (validEmail, validMessage);
+    sendAndWait();
+    ASSERT_EQ (form->getStatusText(), "First line.\nSecond line.\r\nThird line.");
+
+    const auto& p = tavoli::theme::currentPalette();
+    const auto red = tavoli::theme::textColourFor (p.colour (tavoli::theme::red));
+    auto image = render (*form);
+    const auto status = form->getStatusArea();
+
+    EXPECT_GT (testing_gui::countNear (image, status, red, 12), 20) << "the message";
+    EXPECT_EQ (testing_gui::countNear (image, form->getFootnoteArea(), red, 60), 0) << "above the status line";
+    EXPECT_EQ (testing_gui::countNear (image, { status.getX(), status.getBottom(), status.getWidth(), 14 }, red, 60), 0)
+        << "below the status line";
+
+    // 300 x 200: the stack ends inside the description field; the footnote gets no height.
+    form->setSize (300, 200);
+    ASSERT_EQ (form->getFootnoteArea().getHeight(), 0);
+    image = render (*form);
+
+    const auto card = form->getCardBounds();
+    const auto footerTop = card.getBottom() - 42;
+    const juce::Rectangle<int> besideCancel (card.getX() + 16, footerTop + 2, form->getCancelButton().getX() - card.getX() - 18, 38);
+    EXPECT_EQ (testing_gui::countInk (image, besideCancel, image.getPixelAt (card.getX() + 6, footerTop + 20)), 0);
+}
+
 TEST_F (SupportForm, Screenshots)
 {
     form->open ({});
@@ -455,4 +490,7 @@ TEST_F (SupportForm, Screenshots)
     ASSERT_TRUE (form->wasSent());
 
     screenshots (*form, "support-sent", [] {});
+
+    form->setSize (300, 200);
+    screenshots (*form, "support-small", [] {});
 }

@@ -237,6 +237,43 @@ TEST_F (Welcome, PaintsBackdropCardAndBands)
     useTheme (true);
 }
 
+// A card lower than its text: the blocks at the bottom get what is left, and lines that do not
+// fit are left out rather than drawn over the footer.
+TEST_F (Welcome, ASqueezedCardDrawsNoTextOverItsFooter)
+{
+    struct Row
+    {
+        const char* name;
+        int width, height;
+    };
+
+    const Row rows[]
+    {
+        { "no room for the description", 400, 120 },
+        { "no room for the consent sentence", 460, 200 },
+    };
+
+    TelemetryClient telemetry (config());
+    WelcomeDialog card (telemetry, { description, {} });
+    card.setVisible (true);
+
+    for (const auto& row : rows)
+    {
+        card.setSize (row.width, row.height);
+        const auto image = render (card);
+        const auto bounds = card.cardBounds (card.getLocalBounds());
+        const auto footerTop = bounds.getBottom() - 40;
+
+        // The footer between the link and Continue, against its own empty left margin.
+        const juce::Rectangle<int> gap (card.getTermsLink().getRight() + 2, footerTop + 2,
+                                        card.getContinueButton().getX() - card.getTermsLink().getRight() - 4, 36);
+        const auto band = image.getPixelAt (bounds.getX() + 8, footerTop + 20);
+
+        ASSERT_GT (gap.getWidth(), 50) << row.name;
+        EXPECT_EQ (testing_gui::countInk (image, gap, band), 0) << row.name;
+    }
+}
+
 // The terms link opens exactly its address through the kit's launcher; a hostile one starts
 // nothing.
 TEST_F (Welcome, TermsLinkOpensThroughTheKitsLauncher)
@@ -264,4 +301,8 @@ TEST_F (Welcome, Screenshots)
     card.setVisible (true);
 
     screenshots (card, "welcome", [] {});
+
+    // Lower than the card wants: the consent sentence has no room left.
+    card.setSize (460, 200);
+    screenshots (card, "welcome-squeezed", [] {});
 }
