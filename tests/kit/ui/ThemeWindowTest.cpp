@@ -174,7 +174,11 @@ namespace
                 << "run on the tests' display (tests/support/test-display.sh)";
         }
 
-        void TearDown() override   { apply ({ 0, 0 }, true); }
+        void TearDown() override
+        {
+            apply ({ 0, 0 }, true);
+            testing_input::moveTo ({ 1279, 1023 });   // out of the way of the next window test
+        }
 
         SettingsKey key() const   { return { "TAVOLI/Sostra", temp.folder }; }
 
@@ -232,6 +236,11 @@ TEST_F (ThemeWindowTest, TheThemeMenuOpensInsideTheHost)
             auto* menuWindow = items.front()->getParentComponent();
             EXPECT_TRUE (content.host.getLocalBounds().contains (menuWindow->getBounds())) << menuWindow->getBounds().toString();
             EXPECT_GE (content.host.getY(), content.themeMenu.getBottom()) << "below the button";
+
+            // Right under the button, its left edge within the menu's border of the button's.
+            const auto menuArea = content.getLocalArea (menuWindow, menuWindow->getLocalBounds());
+            EXPECT_NEAR (menuArea.getX(), content.themeMenu.getX(), 4) << menuArea.toString();
+            EXPECT_NEAR (menuArea.getY(), content.themeMenu.getBottom(), 4) << menuArea.toString();
 
             std::set<int> columns;
             for (auto* item : items)
