@@ -16,10 +16,10 @@ windows_build_packages=(
 )
 
 # The GUI tests paint text in the default sans-serif face; tests that open windows run on a
-# virtual X display with a window manager.
+# virtual X display with a window manager and get real mouse and key input through XTEST.
 test_packages=(
     googletest libgtest-dev libbenchmark-dev
-    fonts-dejavu-core xvfb openbox x11-utils
+    fonts-dejavu-core xvfb openbox x11-utils libxtst-dev
 )
 
 # The Windows test host runs under wine64.
