@@ -17,12 +17,9 @@ namespace
 
     void copyRow (Palette& p, int row)
     {
-        const auto& def = themeTable[(size_t) row];
-
-        for (size_t i = 0; i < (size_t) numSlots; ++i)
-            p.colours[i] = juce::Colour (def.colours[i]);
-
-        p.isDark = def.isDark != 0;
+        const auto set = rowColours (row);
+        p.colours = set.colours;
+        p.isDark = set.isDark;
         p.tableRow = row;
     }
 
@@ -63,6 +60,18 @@ void Palette::ListenerList::remove (Listener* l)
 bool Palette::ListenerList::contains (Listener* l) const
 {
     return std::find (items.begin(), items.end(), l) != items.end();
+}
+
+ColourSet rowColours (int row)
+{
+    const auto& def = themeTable[(size_t) juce::jlimit (0, numThemes - 1, row)];
+    ColourSet set;
+
+    for (size_t i = 0; i < (size_t) numSlots; ++i)
+        set.colours[i] = juce::Colour (def.colours[i]);
+
+    set.isDark = def.isDark != 0;
+    return set;
 }
 
 //==============================================================================

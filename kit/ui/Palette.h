@@ -76,6 +76,9 @@ namespace tavoli::theme
         ListenerList listeners;
     };
 
+    /** The colours of a theme-table row (clamped to the table). */
+    ColourSet rowColours (int row);
+
     /** The one palette of the process, built on first use. */
     Palette& currentPalette();
 

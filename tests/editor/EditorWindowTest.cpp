@@ -6,24 +6,12 @@
 #include "support/MessagePump.h"
 #include "support/Pixels.h"
 #include "support/ScreenCapture.h"
+#include "support/Screenshots.h"
 
 #include <gtest/gtest.h>
 
 using namespace testing_editor;
 using namespace tavoli::theme;
-
-namespace
-{
-    void save (const juce::Image& image, const juce::String& name)
-    {
-        const juce::File folder (SOSTRA_SCREENSHOT_DIR);
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-}
 
 TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
 {
@@ -70,7 +58,7 @@ TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
                 && testing_gui::isNear (shot.getPixelAt (cardPoint.x, cardPoint.y), currentPalette().colour (mantle));
         }, 10000);
 
-        save (shot, "editor-window-" + juce::String (scale) + "x.png");
+        testing_gui::saveScreenshot (shot, "editor-window-" + juce::String (scale) + "x.png");
 
         ASSERT_GE (shot.getWidth(), (int) (460.0f * (float) scale * peerScale)) << "window narrower than the editor";
 

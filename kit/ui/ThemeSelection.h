@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Palette.h"
+#include "kit/settings/SettingsKey.h"
+
+/** The stored theme choice: "ui" "theme" (a family id) and "themeMode" ("dark", "light" or
+    "system") in a settings file. */
+namespace tavoli::theme
+{
+    namespace keys
+    {
+        inline const juce::Identifier ui { "ui" };
+        inline const juce::Identifier theme { "theme" };
+        inline const juce::Identifier themeMode { "themeMode" };
+    }
+
+    /** The stored family id of a family (clamped to the table) and the stored text of a mode
+        ("dark" for anything but light and system). */
+    juce::String familyIdOf (int family);
+    juce::String modeTextOf (int mode);
+
+    /** The choice stored in the key's file, through two locked reads; {0, 0} when missing. */
+    Selection readSelection (const SettingsKey& key);
+
+    /** Exact, case-sensitive ids; anything else gives family 0 and mode 0 (dark). */
+    Selection parseSelection (const juce::var& theme, const juce::var& themeMode);
+
+    /** Sets "theme" and then "themeMode" on the "ui" section being edited. */
+    void writeSelectionTo (juce::DynamicObject& section, Selection selection);
+
+    /** Stores the choice in the key's own file (an update of "ui"); true when it was written. */
+    bool writeSelection (const SettingsKey& key, Selection selection);
+}

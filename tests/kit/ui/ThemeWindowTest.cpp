@@ -1,0 +1,292 @@
+// The kit's theme controls in a real window on the tests' display (the CTest fixture
+// "display"), driven by real mouse and keyboard input; what the screen shows is saved.
+#include "kit/settings/Settings.h"
+#include "kit/ui/ColourMeasures.h"
+#include "kit/ui/PopupMenuPlacement.h"
+#include "kit/ui/ThemeMenu.h"
+#include "kit/ui/ThemeSelection.h"
+#include "support/InputEvents.h"
+#include "support/MessagePump.h"
+#include "support/Pixels.h"
+#include "support/ScreenCapture.h"
+#include "support/Screenshots.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+using namespace tavoli;
+using namespace tavoli::theme;
+
+namespace
+{
+    const char* currentId()   { return themeTable[(size_t) currentPalette().tableRow].id; }
+
+    /** The editor's look for the header buttons: the theme menu draws its own text. */
+    struct HeaderLookAndFeel : RoundedShapes<juce::LookAndFeel_V4>
+    {
+        void drawButtonText (juce::Graphics& g, juce::TextButton& b, bool highlighted, bool down) override
+        {
+            if (dynamic_cast<ThemeMenu*> (&b) == nullptr)
+                RoundedShapes::drawButtonText (g, b, highlighted, down);
+        }
+    };
+
+    /** An editor's content at its logical size: a header with a focusable button, the theme
+        menu and the pop-up host. */
+    struct Content : juce::Component
+    {
+        Content (int height, const juce::File& settingsBase)
+            : themeMenu ("TAVOLI/Sostra", settingsBase)
+        {
+            setSize (460, height);
+            applyToLookAndFeel (lookAndFeel);
+            setLookAndFeel (&lookAndFeel);
+
+            other.setWantsKeyboardFocus (true);
+            addAndMakeVisible (other);
+            addAndMakeVisible (themeMenu);
+            addAndMakeVisible (host);
+
+            other.setBounds (10, 8, 60, 24);
+            themeMenu.setBounds (90, 8, 190, 24);
+        }
+
+        ~Content() override   { setLookAndFeel (nullptr); }
+
+        void paint (juce::Graphics& g) override   { g.fillAll (currentPalette().colour (base)); }
+
+        HeaderLookAndFeel lookAndFeel;
+        juce::TextButton other { "Other" };
+        ThemeMenu themeMenu;
+        PopupMenuPlacement::Host host;
+    };
+
+    /** A window that shows the content through a scale transform, as the editor does. */
+    struct Window
+    {
+        Window (Content& contentIn, int scaleIn) : content (contentIn), scale (scaleIn)
+        {
+            frame.setSize (content.getWidth() * scale, content.getHeight() * scale);
+            frame.addAndMakeVisible (content);
+            content.setTransform (juce::AffineTransform::scale ((float) scale));
+
+            window.setUsingNativeTitleBar (true);
+            window.setContentNonOwned (&frame, true);
+            window.setTopLeftPosition (40, 40);
+            window.addToDesktop();
+            window.setVisible (true);
+            window.toFront (true);
+        }
+
+        ~Window()
+        {
+            window.setVisible (false);
+            window.clearContentComponent();
+            frame.removeChildComponent (&content);
+        }
+
+        bool waitUntilShowing()
+        {
+            if (! message_pump::until ([this] { return window.getPeer() != nullptr && window.isShowing(); }, 10000)
+                || ! message_pump::until ([this] { return window.getPeer()->isFocused(); }, 5000))
+                return false;
+
+            // The window manager places and frames the window after it shows: wait until it
+            // stays where it is, so that input lands where the content is.
+            auto last = frame.getScreenPosition();
+            return message_pump::until ([&]
+            {
+                message_pump::run (100);
+                const auto now = frame.getScreenPosition();
+                return std::exchange (last, now) == now;
+            }, 5000);
+        }
+
+        /** Clicks the middle of the component until the condition holds: the first click into
+            a fresh window can be lost while the window manager is still busy with it. */
+        template <typename Condition>
+        bool clickUntil (juce::Component& c, Condition&& condition)
+        {
+            for (int attempt = 0; attempt < 3; ++attempt)
+                if (testing_input::click (onScreen (c, c.getLocalBounds().getCentre()))
+                    && message_pump::until (condition, 2000))
+                    return true;
+
+            return false;
+        }
+
+        /** What the screen shows of the window's content, after a moment for painting. */
+        juce::Image capture()
+        {
+            message_pump::run (250);
+            return testing_screen::capture (frame.getScreenBounds());
+        }
+
+        juce::Point<int> onScreen (juce::Component& c, juce::Point<int> local) const
+        {
+            return c.localPointToGlobal (local);
+        }
+
+        juce::Colour pixelAt (const juce::Image& shot, juce::Component& c, juce::Point<int> local) const
+        {
+            const auto p = onScreen (c, local) - frame.getScreenPosition();
+            return shot.getPixelAt (p.x, p.y);
+        }
+
+        Content& content;
+        const int scale;
+        juce::Component frame;
+        juce::DocumentWindow window { "Themes", juce::Colours::black, juce::DocumentWindow::closeButton, false };
+    };
+
+    /** The item components of the menu window open in the host, in menu order. */
+    std::vector<juce::Component*> menuItems (PopupMenuPlacement::Host& host)
+    {
+        std::vector<juce::Component*> items;
+
+        for (auto* window : host.getChildren())
+            if (window->isVisible())
+                for (auto* item : window->getChildren())
+                    if (item->isVisible())
+                        items.push_back (item);
+
+        return items;
+    }
+
+    class ThemeWindowTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+                << "run on the tests' display (tests/support/test-display.sh)";
+        }
+
+        void TearDown() override   { apply ({ 0, 0 }, true); }
+
+        TemporaryFolder temp;
+    };
+
+    struct Case
+    {
+        Selection theme;
+        int scale;
+
+        juce::String name() const
+        {
+            return juce::String (theme.mode == 0 ? "dark" : "light") + "-" + juce::String (scale) + "x";
+        }
+    };
+
+    const Case cases[] { { { 0, 0 }, 1 }, { { 0, 1 }, 1 }, { { 0, 0 }, 2 }, { { 0, 1 }, 2 } };
+}
+
+// A real pop-up menu inside the host: two columns when the host is short, one when it is tall;
+// a click on a family chooses it.
+TEST_F (ThemeWindowTest, TheThemeMenuOpensInsideTheHost)
+{
+    for (const auto& c : cases)
+    {
+        for (auto [height, twoColumns] : { std::pair { 378, true }, std::pair { 430, false } })
+        {
+            const auto name = c.name() + (twoColumns ? "-two-columns" : "-one-column");
+            SCOPED_TRACE (name);
+
+            apply (c.theme, true);
+            Content content (height, temp.folder);
+            Window window (content, c.scale);
+            ASSERT_TRUE (window.waitUntilShowing());
+
+            ASSERT_TRUE (window.clickUntil (content.themeMenu, [&] { return menuItems (content.host).size() >= 13; }))
+                << "no menu in the host";
+            EXPECT_TRUE (content.themeMenu.menuOpen);
+
+            const auto shot = window.capture();
+            testing_gui::saveScreenshot (shot, "theme-menu-" + name + ".png");
+
+            const auto items = menuItems (content.host);
+            auto* menuWindow = items.front()->getParentComponent();
+            EXPECT_TRUE (content.host.getLocalBounds().contains (menuWindow->getBounds())) << menuWindow->getBounds().toString();
+            EXPECT_GE (content.host.getY(), content.themeMenu.getBottom()) << "below the button";
+
+            std::set<int> columns;
+            for (auto* item : items)
+                columns.insert (item->getX());
+            EXPECT_EQ (columns.size(), twoColumns ? 2u : 1u);
+
+            // The menu's own background, in the theme's mantle, in the middle of its first item.
+            const auto mantleColour = currentPalette().colour (mantle);
+            EXPECT_TRUE (testing_gui::isNear (window.pixelAt (shot, *items.front(), { items.front()->getWidth() - 4, 2 }), mantleColour, 3));
+
+            // Gruvbox: after the three modes, and the separator in one column.
+            auto* gruvbox = items[(twoColumns ? 3u : 4u) + 3u];
+            ASSERT_TRUE (testing_input::click (window.onScreen (*gruvbox, gruvbox->getLocalBounds().getCentre())));
+            EXPECT_TRUE (message_pump::until ([&] { return std::strncmp (currentId(), "gruvbox", 7) == 0; }, 5000)) << currentId();
+            EXPECT_FALSE (content.themeMenu.menuOpen);
+            EXPECT_EQ (readSelection (content.themeMenu.settingsKey), (Selection { 3, c.theme.mode }));
+            EXPECT_TRUE (message_pump::until ([&] { return menuItems (content.host).empty(); }, 5000));
+
+            settings::settingsFile (content.themeMenu.settingsKey).deleteFile();
+        }
+    }
+}
+
+// The ring shows only for focus that came with the Tab key, and goes with the next click.
+TEST_F (ThemeWindowTest, FocusRingOnlyAfterTab)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name());
+
+        apply (c.theme, true);
+        Content content (378, temp.folder);
+        Window window (content, c.scale);
+        ASSERT_TRUE (window.waitUntilShowing());
+
+        auto& button = content.themeMenu;
+        const juce::Point<int> ringPoint { 1, button.getHeight() / 2 };
+        const auto ringColour = button.findColour (juce::TextButton::textColourOffId);
+
+        button.grabKeyboardFocus();
+        ASSERT_TRUE (button.hasKeyboardFocus (false));
+        auto shot = window.capture();
+        EXPECT_FALSE (button.focusFromKeyboard);
+        EXPECT_FALSE (testing_gui::isNear (window.pixelAt (shot, button, ringPoint), ringColour, 24)) << "focus set directly";
+
+        // From the button before it; a key that lands while the window manager still moves
+        // the focus around is lost, so it is pressed again.
+        const auto tabToButton = [&]
+        {
+            for (int attempt = 0; attempt < 3; ++attempt)
+            {
+                content.other.grabKeyboardFocus();
+
+                if (message_pump::until ([&] { return window.window.getPeer()->isFocused() && content.other.hasKeyboardFocus (false); }, 2000)
+                    && testing_input::pressKey ("Tab")
+                    && message_pump::until ([&] { return button.hasKeyboardFocus (false); }, 2000))
+                    return true;
+            }
+
+            return false;
+        };
+
+        ASSERT_TRUE (tabToButton()) << "Tab did not reach the button";
+        EXPECT_TRUE (button.focusFromKeyboard);
+
+        shot = window.capture();
+        testing_gui::saveScreenshot (shot, "theme-focus-ring-" + c.name() + ".png");
+        EXPECT_TRUE (testing_gui::isNear (window.pixelAt (shot, button, ringPoint), ringColour, 24)) << window.pixelAt (shot, button, ringPoint);
+
+        // A press on the button clears the mark (and opens its menu, which the test closes).
+        ASSERT_TRUE (window.clickUntil (button, [&] { return button.menuOpen; }));
+        EXPECT_FALSE (button.focusFromKeyboard);
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (message_pump::until ([&] { return ! button.menuOpen; }, 5000));
+
+        shot = window.capture();
+        EXPECT_FALSE (testing_gui::isNear (window.pixelAt (shot, button, ringPoint), ringColour, 24)) << "after the click";
+    }
+}

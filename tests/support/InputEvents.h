@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Real input on the tests' X display, as a person's mouse and keyboard give it (the XTEST
+    extension): the window under the pointer receives it like any other event. */
+namespace testing_input
+{
+    /** Moves the pointer to a point of the screen and clicks the left button there. */
+    bool click (juce::Point<int> screenPoint);
+
+    /** Moves the pointer there without clicking. */
+    bool moveTo (juce::Point<int> screenPoint);
+
+    /** Presses and releases one key, named as X names it ("Tab", "Escape", "Down", "Return"). */
+    bool pressKey (const char* keyName);
+}

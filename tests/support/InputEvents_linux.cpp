@@ -1,0 +1,52 @@
+#include "InputEvents.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace testing_input
+{
+namespace
+{
+    template <typename Action>
+    bool withDisplay (Action&& action)
+    {
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return false;
+
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        const auto ok = XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) && action (display);
+        XSync (display, False);
+        XCloseDisplay (display);
+        return ok;
+    }
+}
+
+bool moveTo (juce::Point<int> p)
+{
+    return withDisplay ([&] (Display* d) { return XTestFakeMotionEvent (d, -1, p.x, p.y, CurrentTime) != 0; });
+}
+
+bool click (juce::Point<int> p)
+{
+    return withDisplay ([&] (Display* d)
+    {
+        return XTestFakeMotionEvent (d, -1, p.x, p.y, CurrentTime) != 0
+            && XTestFakeButtonEvent (d, 1, True, 30) != 0
+            && XTestFakeButtonEvent (d, 1, False, 30) != 0;
+    });
+}
+
+bool pressKey (const char* keyName)
+{
+    return withDisplay ([&] (Display* d)
+    {
+        const auto code = XKeysymToKeycode (d, XStringToKeysym (keyName));
+
+        return code != 0
+            && XTestFakeKeyEvent (d, code, True, CurrentTime) != 0
+            && XTestFakeKeyEvent (d, code, False, 30) != 0;
+    });
+}
+}
