@@ -1,5 +1,6 @@
 #include "EditorScaling.h"
 
+#include "PopupMenuPlacement.h"
 #include "kit/settings/Settings.h"
 
 #include <cmath>
@@ -263,11 +264,11 @@ namespace tavoli
         menu.setLookAndFeel (&menuLookAndFeel);
         menuOpen = true;
 
-        const auto menuOptions = juce::PopupMenu::Options().withTargetComponent (this)
-                                                           .withMaximumNumColumns (1)
-                                                           .withStandardItemHeight (24);
+        const auto menuOptions = PopupMenuPlacement::placeInHost (juce::PopupMenu::Options().withTargetComponent (this)
+                                                                                            .withMaximumNumColumns (1)
+                                                                                            .withStandardItemHeight (24));
 
-        menu.showMenuAsync (menuOptions, [safeThis = juce::Component::SafePointer<EditorScaling> (this)] (int result)
+        PopupMenuPlacement::showMenuAsync (menu, menuOptions, [safeThis = juce::Component::SafePointer<EditorScaling> (this)] (int result)
         {
             if (safeThis != nullptr)
             {
@@ -304,26 +305,11 @@ namespace tavoli
     }
 
     //==============================================================================
-    void EditorScaling::mouseDown (const juce::MouseEvent& e)
-    {
-        focusFromKeyboard = false;
-        repaint();
-        juce::Button::mouseDown (e);
-    }
-
-    void EditorScaling::focusGained (FocusChangeType cause)
-    {
-        if (cause != focusChangedDirectly)
-            focusFromKeyboard = (cause == focusChangedByTabKey);
-
-        juce::Button::focusGained (cause);
-    }
-
     void EditorScaling::paintButton (juce::Graphics& g, bool highlighted, bool down)
     {
         juce::TextButton::paintButton (g, highlighted, down);
 
-        if (focusFromKeyboard && hasKeyboardFocus (false))
+        if (showsKeyboardFocus())
         {
             g.setColour (findColour (juce::TextButton::textColourOffId));
             g.drawRect (getLocalBounds().reduced (1), 2);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyboardFocusMarker.h"
 #include "kit/settings/SettingsKey.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,7 +14,7 @@ namespace tavoli
         its resize corner, offers the preset sizes in a pop-up ("UI 115%") and remembers a size
         the user chose in the "ui" section of the product's settings file. A size the host or
         the display imposed is applied but never stored. */
-    class EditorScaling : public juce::TextButton,
+    class EditorScaling : public KeyboardFocusMarker<juce::TextButton>,
                           public juce::Timer
     {
     public:
@@ -96,8 +97,6 @@ namespace tavoli
 
         void timerCallback() override;
 
-        void mouseDown (const juce::MouseEvent& e) override;
-        void focusGained (FocusChangeType cause) override;
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
         bool ready = false;
@@ -108,6 +107,7 @@ namespace tavoli
         int logicalHeight = 0;
         const Options options;
         Constrainer& constrainer;
+        MenuLookAndFeel menuLookAndFeel;
 
     private:
         /** The one way the scale changes; byUser marks it to be stored. */
@@ -115,9 +115,7 @@ namespace tavoli
         int readLogicalSize (const juce::Identifier& name, int fallback, int min, int max) const;
         double clampToLimits (double value) const noexcept;
 
-        MenuLookAndFeel menuLookAndFeel;
         bool menuOpen = false;
-        bool focusFromKeyboard = false;
         juce::AudioProcessorEditor& editor;
         const SettingsKey settingsKey;
         bool dirty = false;

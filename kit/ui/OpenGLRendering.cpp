@@ -118,26 +118,11 @@ namespace tavoli
     }
 
     //==============================================================================
-    void OpenGLRendering::mouseDown (const juce::MouseEvent& e)
-    {
-        focusFromKeyboard = false;
-        repaint();
-        juce::Button::mouseDown (e);
-    }
-
-    void OpenGLRendering::focusGained (FocusChangeType cause)
-    {
-        if (cause != focusChangedDirectly)
-            focusFromKeyboard = (cause == focusChangedByTabKey);
-
-        juce::Button::focusGained (cause);
-    }
-
     void OpenGLRendering::paintButton (juce::Graphics& g, bool highlighted, bool down)
     {
         juce::TextButton::paintButton (g, highlighted, down);
 
-        if (focusFromKeyboard && hasKeyboardFocus (false))
+        if (showsKeyboardFocus())
         {
             g.setColour (findColour (juce::TextButton::textColourOffId));
             g.drawRect (getLocalBounds().reduced (1), 2);

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "KeyboardFocusMarker.h"
 #include "kit/settings/SettingsKey.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
@@ -17,7 +16,7 @@ namespace tavoli
         it, remembers a user's switch in the "ui" section of the product's settings file, and
         logs the GPU's renderer name once per context, from JUCE's OpenGL thread. A display that
         cannot show OpenGL keeps software rendering and offers no switch. */
-    class OpenGLRendering : public juce::TextButton,
+    class OpenGLRendering : public KeyboardFocusMarker<juce::TextButton>,
                             public juce::Timer
     {
     public:
@@ -46,8 +45,6 @@ namespace tavoli
         /** Polls until the new context is attached, then logs its renderer once. */
         void timerCallback() override;
 
-        void mouseDown (const juce::MouseEvent& e) override;
-        void focusGained (FocusChangeType cause) override;
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
         static constexpr int pollIntervalMs = 250;
@@ -56,7 +53,6 @@ namespace tavoli
         juce::Component& editor;
         const SettingsKey settingsKey;
         bool on = false;
-        bool focusFromKeyboard = false;
         std::unique_ptr<juce::OpenGLContext> context;
         bool rendererLogged = false;
         const bool available;

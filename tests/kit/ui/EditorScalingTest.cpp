@@ -1,4 +1,5 @@
 #include "ScaledEditor.h"
+#include "kit/ui/PopupMenuPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -396,4 +397,57 @@ TEST_F (EditorScalingTest, NothingChangesBeforeTheStart)
 
     editor.reset();
     EXPECT_FALSE (settingsFileOf (folder).exists());
+}
+
+TEST_F (EditorScalingTest, ThePresetPopUpTakesTheButtonsColoursAndOpensInTheHost)
+{
+    struct ShownMenu
+    {
+        juce::PopupMenu menu;
+        juce::PopupMenu::Options options;
+        std::function<void (int)> done;
+    };
+
+    std::optional<ShownMenu> shown;
+    tavoli::PopupMenuPlacement::setLauncher ([&] (juce::PopupMenu& m, const juce::PopupMenu::Options& o, std::function<void (int)> done)
+    {
+        shown = ShownMenu { m, o, std::move (done) };
+    });
+    const auto restoreLauncher = juce::ScopeGuard { [] { tavoli::PopupMenuPlacement::setLauncher ({}); } };
+
+    auto& e = open();
+    tavoli::PopupMenuPlacement::Host host;
+    e.addChildComponent (host);
+    e.scaling->setBounds (300, 17, 80, 24);
+
+    juce::LookAndFeel_V4 buttonLook;
+    buttonLook.setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff102030));
+    buttonLook.setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xffa0b0c0));
+    scaling().setLookAndFeel (&buttonLook);
+
+    scaling().showMenu();
+    ASSERT_TRUE (shown.has_value());
+
+    auto* menuLook = &scaling().menuLookAndFeel;
+    EXPECT_EQ (menuLook->findColour (juce::PopupMenu::backgroundColourId), juce::Colour (0xff102030));
+    EXPECT_EQ (menuLook->findColour (juce::PopupMenu::highlightedTextColourId), juce::Colour (0xffa0b0c0));
+    EXPECT_EQ (menuLook->getPopupMenuFont().getHeight(), buttonLook.getPopupMenuFont().getHeight());
+
+    EXPECT_EQ (shown->options.getTargetComponent(), &scaling());
+    EXPECT_EQ (shown->options.getParentComponent(), &host);
+    EXPECT_EQ (shown->options.getMaximumNumColumns(), 1);
+    EXPECT_EQ (shown->options.getStandardItemHeight(), 24);
+    EXPECT_EQ (itemsOf (shown->menu).size(), EditorScaling::presets.size());
+
+    shown->done (1150);
+    EXPECT_DOUBLE_EQ (scaling().scale, 1.5);
+
+    // A result that comes after the button is gone does nothing.
+    scaling().showMenu();
+    auto done = shown->done;
+    scaling().setLookAndFeel (nullptr);
+    editor.reset();
+    done (1200);
+
+    EXPECT_DOUBLE_EQ ((double) stored(), 1.5);
 }
