@@ -11,4 +11,11 @@ namespace tavoli::fonts
     {
         return font.getStringWidthFloat (text);
     }
+
+    float glyphWidth (const juce::Font& font, const juce::String& text)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+        return glyphs.getBoundingBox (0, -1, true).getWidth();
+    }
 }

@@ -10,4 +10,7 @@ namespace tavoli::fonts
 
     /** Width of the text set on one line in the font, extra kerning included. */
     float stringWidth (const juce::Font& font, const juce::String& text);
+
+    /** Width of the glyphs' bounding box of the text set on one line, blanks included. */
+    float glyphWidth (const juce::Font& font, const juce::String& text);
 }

@@ -174,11 +174,7 @@ int familyColumnWidth (int size)
     float widest = 0.0f;
 
     for (const auto& family : familyTable)
-    {
-        juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (font, juce::String::fromUTF8 (family.displayName), 0.0f, 0.0f);
-        widest = std::max (widest, glyphs.getBoundingBox (0, -1, true).getWidth());
-    }
+        widest = std::max (widest, fonts::glyphWidth (font, juce::String::fromUTF8 (family.displayName)));
 
     return juce::roundToInt (widest) + 118;
 }

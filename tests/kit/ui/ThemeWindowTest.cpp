@@ -3,6 +3,8 @@
 #include "kit/settings/Settings.h"
 #include "kit/ui/ColourMeasures.h"
 #include "kit/ui/PopupMenuPlacement.h"
+#include "kit/ui/ThemeAttachment.h"
+#include "kit/ui/ThemeButton.h"
 #include "kit/ui/ThemeMenu.h"
 #include "kit/ui/ThemeSelection.h"
 #include "support/InputEvents.h"
@@ -35,23 +37,28 @@ namespace
     };
 
     /** An editor's content at its logical size: a header with a focusable button, the theme
-        menu and the pop-up host. */
+        menu, the theme button and the pop-up host, and the theme attachment that applies the
+        stored theme and recolours on every change. */
     struct Content : juce::Component
     {
         Content (int height, const juce::File& settingsBase)
-            : themeMenu ("TAVOLI/Sostra", settingsBase)
+            : themeMenu ("TAVOLI/Sostra", settingsBase),
+              attachment (*this, themeMenu.settingsKey)
         {
             setSize (460, height);
             applyToLookAndFeel (lookAndFeel);
             setLookAndFeel (&lookAndFeel);
+            attachment.onThemeChanged = [this] { applyToLookAndFeel (lookAndFeel); };
 
             other.setWantsKeyboardFocus (true);
             addAndMakeVisible (other);
             addAndMakeVisible (themeMenu);
+            addAndMakeVisible (themeButton);
             addAndMakeVisible (host);
 
             other.setBounds (10, 8, 60, 24);
             themeMenu.setBounds (90, 8, 190, 24);
+            themeButton.setBounds (360, 8, 90, 24);
         }
 
         ~Content() override   { setLookAndFeel (nullptr); }
@@ -61,7 +68,9 @@ namespace
         HeaderLookAndFeel lookAndFeel;
         juce::TextButton other { "Other" };
         ThemeMenu themeMenu;
+        ThemeButton themeButton { &themeMenu };
         PopupMenuPlacement::Host host;
+        ThemeAttachment attachment;
     };
 
     /** A window that shows the content through a scale transform, as the editor does. */
@@ -167,38 +176,50 @@ namespace
 
         void TearDown() override   { apply ({ 0, 0 }, true); }
 
+        SettingsKey key() const   { return { "TAVOLI/Sostra", temp.folder }; }
+
+        struct Case
+        {
+            Selection theme;
+            int scale;
+
+            juce::String name() const
+            {
+                return juce::String (theme.mode == 0 ? "dark" : "light") + "-" + juce::String (scale) + "x";
+            }
+        };
+
+        /** Runs the body in a fresh window per case: dark and light, at 1x and 2x, with the
+            case's theme stored and the content at the given height. */
+        template <typename Body>
+        void inEachCase (int height, Body&& body)
+        {
+            for (const auto& c : { Case { { 0, 0 }, 1 }, Case { { 0, 1 }, 1 }, Case { { 0, 0 }, 2 }, Case { { 0, 1 }, 2 } })
+            {
+                SCOPED_TRACE (c.name());
+
+                writeSelection (key(), c.theme);
+                Content content (height, temp.folder);
+                Window window (content, c.scale);
+                ASSERT_TRUE (window.waitUntilShowing());
+
+                body (c, content, window);
+            }
+        }
+
         TemporaryFolder temp;
     };
-
-    struct Case
-    {
-        Selection theme;
-        int scale;
-
-        juce::String name() const
-        {
-            return juce::String (theme.mode == 0 ? "dark" : "light") + "-" + juce::String (scale) + "x";
-        }
-    };
-
-    const Case cases[] { { { 0, 0 }, 1 }, { { 0, 1 }, 1 }, { { 0, 0 }, 2 }, { { 0, 1 }, 2 } };
 }
 
 // A real pop-up menu inside the host: two columns when the host is short, one when it is tall;
 // a click on a family chooses it.
 TEST_F (ThemeWindowTest, TheThemeMenuOpensInsideTheHost)
 {
-    for (const auto& c : cases)
+    for (auto [height, twoColumns] : { std::pair { 378, true }, std::pair { 430, false } })
     {
-        for (auto [height, twoColumns] : { std::pair { 378, true }, std::pair { 430, false } })
+        inEachCase (height, [&, twoColumns = twoColumns] (const Case& c, Content& content, Window& window)
         {
             const auto name = c.name() + (twoColumns ? "-two-columns" : "-one-column");
-            SCOPED_TRACE (name);
-
-            apply (c.theme, true);
-            Content content (height, temp.folder);
-            Window window (content, c.scale);
-            ASSERT_TRUE (window.waitUntilShowing());
 
             ASSERT_TRUE (window.clickUntil (content.themeMenu, [&] { return menuItems (content.host).size() >= 13; }))
                 << "no menu in the host";
@@ -228,27 +249,20 @@ TEST_F (ThemeWindowTest, TheThemeMenuOpensInsideTheHost)
             EXPECT_FALSE (content.themeMenu.menuOpen);
             EXPECT_EQ (readSelection (content.themeMenu.settingsKey), (Selection { 3, c.theme.mode }));
             EXPECT_TRUE (message_pump::until ([&] { return menuItems (content.host).empty(); }, 5000));
-
-            settings::settingsFile (content.themeMenu.settingsKey).deleteFile();
-        }
+        });
     }
 }
 
 // The ring shows only for focus that came with the Tab key, and goes with the next click.
 TEST_F (ThemeWindowTest, FocusRingOnlyAfterTab)
 {
-    for (const auto& c : cases)
+    inEachCase (378, [&] (const Case& c, Content& content, Window& window)
     {
-        SCOPED_TRACE (c.name());
-
-        apply (c.theme, true);
-        Content content (378, temp.folder);
-        Window window (content, c.scale);
-        ASSERT_TRUE (window.waitUntilShowing());
 
         auto& button = content.themeMenu;
         const juce::Point<int> ringPoint { 1, button.getHeight() / 2 };
         const auto ringColour = button.findColour (juce::TextButton::textColourOffId);
+        const auto baseColour = currentPalette().colour (base);
 
         button.grabKeyboardFocus();
         ASSERT_TRUE (button.hasKeyboardFocus (false));
@@ -280,6 +294,19 @@ TEST_F (ThemeWindowTest, FocusRingOnlyAfterTab)
         testing_gui::saveScreenshot (shot, "theme-focus-ring-" + c.name() + ".png");
         EXPECT_TRUE (testing_gui::isNear (window.pixelAt (shot, button, ringPoint), ringColour, 24)) << window.pixelAt (shot, button, ringPoint);
 
+        // The next Tab takes the ring on to the theme button.
+        auto& themeButton = content.themeButton;
+        EXPECT_TRUE (testing_gui::isNear (window.pixelAt (shot, themeButton, ringPoint), baseColour, 3)) << "no ring yet";
+        ASSERT_TRUE (testing_input::pressKey ("Tab"));
+        ASSERT_TRUE (message_pump::until ([&] { return themeButton.hasKeyboardFocus (false); }, 5000));
+        EXPECT_TRUE (themeButton.focusFromKeyboard);
+
+        shot = window.capture();
+        testing_gui::saveScreenshot (shot, "theme-button-focus-ring-" + c.name() + ".png");
+        EXPECT_TRUE (testing_gui::isNear (window.pixelAt (shot, themeButton, ringPoint), ringColour, 24)) << window.pixelAt (shot, themeButton, ringPoint);
+        EXPECT_FALSE (testing_gui::isNear (window.pixelAt (shot, button, ringPoint), ringColour, 24)) << "the menu lost its ring";
+        button.grabKeyboardFocus();
+
         // A press on the button clears the mark (and opens its menu, which the test closes).
         ASSERT_TRUE (window.clickUntil (button, [&] { return button.menuOpen; }));
         EXPECT_FALSE (button.focusFromKeyboard);
@@ -288,5 +315,62 @@ TEST_F (ThemeWindowTest, FocusRingOnlyAfterTab)
 
         shot = window.capture();
         EXPECT_FALSE (testing_gui::isNear (window.pixelAt (shot, button, ringPoint), ringColour, 24)) << "after the click";
-    }
+    });
+}
+
+// The picker opened by a click, driven by the keyboard, and kept by a click beside it.
+TEST_F (ThemeWindowTest, ThePickerOpensWithAClick)
+{
+    inEachCase (378, [&] (const Case& c, Content& content, Window& window)
+    {
+
+        auto& button = content.themeButton;
+        ASSERT_TRUE (window.clickUntil (button, [&] { return button.picker != nullptr && button.picker->isShowing(); }));
+
+        auto& picker = *button.picker;
+        EXPECT_TRUE (message_pump::until ([&] { return picker.hasKeyboardFocus (true); }, 5000)) << "the picker takes the keys";
+        EXPECT_EQ (picker.getBounds(), picker.getBounds().withPosition (button.getRight() - picker.getWidth(), button.getBottom() + 4));
+        EXPECT_EQ (picker.unitSize, 24);
+
+        testing_gui::saveScreenshot (window.capture(), "theme-picker-" + c.name() + ".png");
+
+        // Down previews the next family in every open editor; Escape puts the first one back.
+        ASSERT_TRUE (testing_input::pressKey ("Down"));
+        ASSERT_TRUE (message_pump::until ([] { return currentPalette().selection.family == 1; }, 5000));
+        testing_gui::saveScreenshot (window.capture(), "theme-picker-preview-" + c.name() + ".png");
+
+        ASSERT_TRUE (testing_input::pressKey ("Escape"));
+        ASSERT_TRUE (message_pump::until ([&] { return button.picker == nullptr && openPickerCount == 0; }, 5000));
+        EXPECT_EQ (currentPalette().selection, c.theme);
+        EXPECT_EQ (readSelection (content.themeMenu.settingsKey), c.theme) << "nothing stored";
+
+        // A preview kept by a click outside the panel is stored.
+        ASSERT_TRUE (window.clickUntil (button, [&] { return button.picker != nullptr && button.picker->isShowing(); }));
+        ASSERT_TRUE (testing_input::pressKey ("Up"));
+        ASSERT_TRUE (message_pump::until ([] { return currentPalette().selection.family == 9; }, 5000));
+        ASSERT_TRUE (testing_input::click (window.onScreen (content, { 30, 300 })));
+        ASSERT_TRUE (message_pump::until ([&] { return button.picker == nullptr && openPickerCount == 0; }, 5000));
+        EXPECT_EQ (readSelection (content.themeMenu.settingsKey), (Selection { 9, c.theme.mode }));
+        EXPECT_EQ (content.themeMenu.getButtonText(), c.theme.mode == 0 ? "Redmond Dark" : "Redmond Light");
+    });
+}
+
+// A theme stored elsewhere shows as soon as the mouse enters the editor or any of its children.
+TEST_F (ThemeWindowTest, AMouseEnterLooksAtTheFile)
+{
+    writeSelection (key(), { 0, 0 });
+    Content content (378, temp.folder);
+    Window window (content, 1);
+    ASSERT_TRUE (window.waitUntilShowing());
+    ASSERT_TRUE (testing_input::moveTo (window.onScreen (content, { 200, 300 })));
+    message_pump::run (300);
+
+    content.attachment.stopTimer();
+    writeSelection (key(), { 6, 1 });
+    message_pump::run (300);
+    ASSERT_STREQ (currentId(), "catppuccin-mocha") << "no look without the timer or the mouse";
+
+    ASSERT_TRUE (testing_input::moveTo (window.onScreen (content.other, content.other.getLocalBounds().getCentre())));
+    EXPECT_TRUE (message_pump::until ([] { return std::strcmp (currentId(), "solarized-light") == 0; }, 5000));
+    testing_gui::saveScreenshot (window.capture(), "theme-attachment-mouse-enter.png");
 }

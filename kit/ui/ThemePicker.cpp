@@ -1,0 +1,375 @@
+#include "ThemePicker.h"
+#include "ColourMeasures.h"
+#include "Fonts.h"
+#include "SystemDarkMode.h"
+#include "ThemeMenu.h"
+#include "ThemeSelection.h"
+
+namespace tavoli
+{
+namespace
+{
+    const char* const modeLabels[] { "Dark", "Light", "Follow system" };
+
+    juce::Font pickerFont (int unit)
+    {
+        return fonts::make ((float) unit * 0.6f);
+    }
+}
+
+ThemePicker::ThemePicker (ThemeMenu* owner, std::vector<theme::SiblingPlugin> siblingsIn)
+    : settingsOwner (owner),
+      siblings (std::move (siblingsIn)),
+      startSelection (theme::currentPalette().selection),
+      previewSelection (startSelection)
+{
+    setName ("Theme picker");
+    setWantsKeyboardFocus (true);
+
+    // A second picker would restore the siblings over the first one's previews.
+    if (theme::openPickerCount > 0)
+        siblings.clear();
+
+    ++theme::openPickerCount;
+    theme::currentPalette().listeners.add (this);
+
+    cancelButton.setName ("Cancel theme");
+    cancelButton.setTooltip ("Go back to the theme you had. Escape does the same.");
+    cancelButton.onClick = [this] { close (false); };
+
+    applyButton.setName ("Apply theme");
+    applyButton.setTooltip ("Keep this theme. A click anywhere else keeps it too.");
+    applyButton.onClick = [this] { close (true); };
+
+    for (auto* b : { &cancelButton, &applyButton })
+    {
+        b->setMouseClickGrabsKeyboardFocus (false);
+        addAndMakeVisible (*b);
+    }
+
+    applyColours();
+}
+
+ThemePicker::~ThemePicker()
+{
+    --theme::openPickerCount;
+    theme::removeListener (this);
+
+    if (! closed)
+    {
+        restoreSiblings();
+        theme::apply (startSelection, theme::isSystemDark());
+    }
+}
+
+void ThemePicker::close (bool apply)
+{
+    if (closed)
+        return;
+
+    closed = true;
+
+    if (apply)
+    {
+        if (settingsOwner != nullptr)
+            theme::writeSelection (settingsOwner->settingsKey, previewSelection);
+
+        theme::apply (previewSelection, theme::isSystemDark());
+
+        if (settingsOwner != nullptr)
+            settingsOwner->showThemeName();
+
+        writeShared();
+    }
+    else
+    {
+        restoreSiblings();
+        theme::apply (startSelection, theme::isSystemDark());
+    }
+
+    // A copy: the button clears onClose while it is being called.
+    if (auto callback = onClose)
+        callback (apply);
+}
+
+void ThemePicker::preview()
+{
+    theme::apply (previewSelection, theme::isSystemDark());
+    writeShared();
+    repaint();
+}
+
+void ThemePicker::selectFamily (int family)
+{
+    if (closed)
+        return;
+
+    previewSelection.family = juce::jlimit (0, theme::numFamilies - 1, family);
+    preview();
+}
+
+void ThemePicker::selectMode (int mode)
+{
+    if (closed)
+        return;
+
+    previewSelection.mode = juce::jlimit (0, 2, mode);
+    preview();
+}
+
+ThemePicker::Size ThemePicker::preferredSize (int unit) const
+{
+    const auto base = siblings.empty() ? 70 : 116;
+    const auto height = std::max (10 * unit, base + 3 * unit) + 16;
+
+    const auto font = pickerFont (unit);
+    float labelWidth = 0.0f;
+
+    for (auto* label : modeLabels)
+        labelWidth = std::max (labelWidth, fonts::glyphWidth (font, label));
+
+    const auto width = theme::familyColumnWidth (unit) + 28 + std::max (juce::roundToInt (labelWidth) + 42, 150);
+    return { width, height };
+}
+
+ThemePicker::Layout ThemePicker::layout() const
+{
+    Layout l;
+    l.inner = { 8, 8, std::max (getWidth() - 16, 0), std::max (getHeight() - 16, 0) };
+    l.familyWidth = std::min (theme::familyColumnWidth (unitSize), l.inner.getWidth());
+
+    const auto rest = l.inner.getWidth() - l.familyWidth;
+    const auto gap = std::min (12, rest);
+    l.right = { l.inner.getX() + l.familyWidth + gap, l.inner.getY(), rest - gap, l.inner.getHeight() };
+    return l;
+}
+
+juce::Rectangle<int> ThemePicker::familyRow (const Layout& l, int index) const
+{
+    return { l.inner.getX(), l.inner.getY() + unitSize * index, l.familyWidth, std::max (unitSize, 0) };
+}
+
+juce::Rectangle<int> ThemePicker::modeRow (const Layout& l, int index) const
+{
+    return { l.right.getX(), l.inner.getY() + unitSize * index, l.right.getWidth(), std::max (unitSize, 0) };
+}
+
+void ThemePicker::resized()
+{
+    const auto l = layout();
+    const auto& r = l.right;
+    auto rem = l.inner.getHeight();
+
+    const auto a = std::min (26, rem);
+    applyButton.setBounds (r.getX(), l.inner.getY() + rem - a, r.getWidth(), a);
+    rem -= a;
+    rem -= std::min (6, rem);
+
+    const auto c = std::min (26, rem);
+    cancelButton.setBounds (r.getX(), l.inner.getY() + rem - c, r.getWidth(), c);
+    rem -= c;
+
+    if (! siblings.empty())
+    {
+        rem -= std::min (6, rem);
+        const auto t = std::min (40, rem);
+        shareToggle.setBounds (r.getX(), l.inner.getY() + rem - t, r.getWidth(), t);
+    }
+}
+
+ThemePicker::Cell ThemePicker::hitTestCell (juce::Point<int> p) const
+{
+    const auto l = layout();
+    const auto inRow = [&] (juce::Rectangle<int> row)
+    {
+        return row.getX() <= p.x && p.x < row.getRight() && row.getY() <= p.y && p.y < row.getY() + std::max (unitSize, 0);
+    };
+
+    for (int i = 0; i < 3; ++i)
+        if (inRow (modeRow (l, i)))
+            return { true, i };
+
+    for (int i = 0; i < theme::numFamilies; ++i)
+        if (inRow (familyRow (l, i)))
+            return { false, i };
+
+    return {};
+}
+
+void ThemePicker::setHover (Cell cell)
+{
+    if (cell == hover)
+        return;
+
+    hover = cell;
+    setMouseCursor (cell.index >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    repaint();
+}
+
+void ThemePicker::mouseMove (const juce::MouseEvent& e)
+{
+    setHover (hitTestCell (e.getPosition()));
+}
+
+void ThemePicker::mouseExit (const juce::MouseEvent&)
+{
+    setHover ({});
+}
+
+void ThemePicker::mouseDown (const juce::MouseEvent& e)
+{
+    const auto c = hitTestCell (e.getPosition());
+
+    if (c.index < 0 || closed)
+        return;
+
+    if (c.isMode)
+        previewSelection.mode = std::min (c.index, 2);
+    else
+        previewSelection.family = std::min (c.index, theme::numFamilies - 1);
+
+    preview();
+}
+
+void ThemePicker::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (hitTestCell (e.getPosition()).index >= 0)
+        close (true);
+}
+
+bool ThemePicker::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+
+    if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown())
+        return false;
+
+    const auto code = key.getKeyCode();
+    const auto& s = previewSelection;
+
+    if (code == juce::KeyPress::escapeKey)         close (false);
+    else if (code == juce::KeyPress::returnKey)    close (true);
+    else if (code == juce::KeyPress::downKey)      selectFamily ((s.family + 1) % theme::numFamilies);
+    else if (code == juce::KeyPress::upKey)        selectFamily ((s.family + theme::numFamilies - 1) % theme::numFamilies);
+    else if (code == juce::KeyPress::rightKey)     selectMode ((s.mode + 1) % 3);
+    else if (code == juce::KeyPress::leftKey)      selectMode ((s.mode + 2) % 3);
+    else                                           return false;
+
+    return true;
+}
+
+void ThemePicker::paint (juce::Graphics& g)
+{
+    const auto& p = theme::currentPalette();
+    const auto l = layout();
+
+    const auto frame = juce::Rectangle<float> (0.5f, 0.5f, std::max ((float) getWidth() - 1.0f, 0.0f),
+                                               std::max ((float) getHeight() - 1.0f, 0.0f));
+    g.setColour (p.colour (theme::mantle));
+    g.fillRoundedRectangle (frame, 6.0f);
+    g.setColour (p.colour (theme::overlay2));
+    g.drawRoundedRectangle (frame, 6.0f, 1.0f);
+
+    g.setFont (pickerFont (unitSize));
+
+    for (int i = 0; i < 3; ++i)
+        paintCell (g, modeRow (l, i), modeLabels[i], previewSelection.mode == i, hover == Cell { true, i }, nullptr);
+
+    const auto dark = previewSelection.mode == 2 ? theme::isSystemDark() : previewSelection.mode == 0;
+
+    for (int i = 0; i < theme::numFamilies; ++i)
+    {
+        const auto colours = theme::rowColours (2 * i + (dark ? 0 : 1));
+        paintCell (g, familyRow (l, i), juce::String::fromUTF8 (theme::familyTable[(size_t) i].displayName),
+                   previewSelection.family == i, hover == Cell { false, i }, &colours);
+    }
+
+    // Dividers: the two system-styled families, the two columns, the modes from the buttons.
+    g.setColour (p.colour (theme::surface1));
+    const auto& inner = l.inner;
+    g.fillRect (juce::Rectangle<int>::leftTopRightBottom (inner.getX() + 22, inner.getY() + 8 * unitSize,
+                                                          inner.getX() + l.familyWidth, inner.getY() + 8 * unitSize + 1));
+    g.fillRect (juce::Rectangle<int>::leftTopRightBottom (l.right.getX() - 6, 10, l.right.getX() - 5, getHeight() - 10));
+    g.fillRect (juce::Rectangle<int>::leftTopRightBottom (l.right.getX(), inner.getY() + 3 * unitSize + 6,
+                                                          inner.getRight(), inner.getY() + 3 * unitSize + 7));
+}
+
+void ThemePicker::paintCell (juce::Graphics& g, juce::Rectangle<int> cell, const juce::String& label, bool selected,
+                             bool hovered, const theme::ColourSet* colours)
+{
+    const auto& p = theme::currentPalette();
+
+    if (selected || hovered)
+    {
+        g.setColour (p.colour (selected ? theme::surface1 : theme::surface0));
+        g.fillRoundedRectangle ((float) cell.getX() + 1.0f, (float) cell.getY() + 1.0f,
+                                std::max ((float) cell.getWidth() - 2.0f, 0.0f),
+                                std::max ((float) cell.getHeight() - 2.0f, 0.0f), 2.0f);
+    }
+
+    const auto bg = p.colour (selected ? theme::surface1 : hovered ? theme::surface0 : theme::mantle);
+    const auto m = std::min (22, cell.getWidth());
+    auto tw = cell.getWidth() - m;
+
+    if (selected)
+    {
+        g.setColour (theme::ensureContrast (p.accentColour, bg, 3.0f));
+        g.drawFittedText (juce::String::fromUTF8 ("\xe2\x9c\x93"), cell.getX(), cell.getY(), m, cell.getHeight(),
+                          juce::Justification::centred, 1);
+    }
+
+    if (colours != nullptr)
+    {
+        const auto d = std::min (76, tw);
+        tw -= d;
+
+        const auto s = std::min ((float) cell.getHeight() * 0.46f, 11.0f);
+        auto x = (float) (cell.getX() + cell.getWidth() - d);
+        const auto top = (float) (cell.getY() + cell.getHeight() / 2) - s * 0.5f;
+
+        for (auto slot : { theme::base, theme::surface0, theme::mauve, theme::teal, theme::peach })
+        {
+            g.setColour (colours->colours[(size_t) slot]);
+            g.fillRoundedRectangle (x, top, s, s, 2.0f);
+            g.setColour (p.colour (theme::overlay0).withAlpha (0.7f));
+            g.drawRoundedRectangle (x + 0.25f, top + 0.25f, std::max (s - 0.5f, 0.0f), std::max (s - 0.5f, 0.0f), 2.0f, 0.5f);
+            x += s + 3.0f;
+        }
+    }
+
+    g.setColour (theme::ensureContrast (p.colour (theme::text), bg, 4.5f));
+    g.drawFittedText (label, cell.getX() + m, cell.getY(), tw, cell.getHeight(), juce::Justification::centredLeft, 1);
+}
+
+void ThemePicker::applyColours()
+{
+    const auto& p = theme::currentPalette();
+    const auto mantle = p.colour (theme::mantle);
+
+    cancelButton.setColour (juce::TextButton::buttonColourId, p.colour (theme::surface0));
+    cancelButton.setColour (juce::TextButton::textColourOffId,
+                            theme::ensureContrast (p.colour (theme::text), p.colour (theme::surface0), 4.5f));
+
+    applyButton.setColour (juce::TextButton::buttonColourId, p.accentColour);
+    applyButton.setColour (juce::TextButton::textColourOffId, theme::onColourFor (p.accentColour, 4.5f));
+
+    shareToggle.setColour (juce::ToggleButton::textColourId, theme::ensureContrast (p.colour (theme::subtext1), mantle, 4.5f));
+    shareToggle.setColour (juce::ToggleButton::tickColourId, theme::ensureContrast (p.accentColour, mantle, 3.0f));
+    shareToggle.setColour (juce::ToggleButton::tickDisabledColourId, theme::ensureContrast (p.colour (theme::overlay1), mantle, 3.0f));
+}
+
+void ThemePicker::themeChanged()
+{
+    applyColours();
+    repaint();
+}
+
+void ThemePicker::writeShared()
+{
+    // Sharing with the maker's other plug-ins comes with the sibling table.
+}
+
+void ThemePicker::restoreSiblings()
+{
+}
+}
