@@ -62,7 +62,15 @@ juce::PopupMenu::Options placeInHost (juce::PopupMenu::Options options)
 
     host->toFront (false);
 
-    const juce::Rectangle<int> strip (x, up ? y - 1 : y + h, std::max (w, 1), 1);
+    juce::Rectangle<int> strip (x, up ? y - 1 : y + h, std::max (w, 1), 1);
+
+    // JUCE keeps only the part of the target that lies inside the host less the menu's border,
+    // and opens the menu at the host's top left when nothing is left: keep the strip inside.
+    const auto border = target->getLookAndFeel().getPopupMenuBorderSizeWithOptions (options);
+    const auto usable = host->getLocalArea (nullptr, host->getScreenBounds().reduced (border));
+    auto stripInHost = host->getLocalArea (parent, strip);
+    stripInHost.setY (juce::jlimit (usable.getY(), std::max (usable.getY(), usable.getBottom() - 1), stripInHost.getY()));
+    strip = parent->getLocalArea (host, stripInHost);
 
     return options.withParentComponent (host)
                   .withTargetScreenArea (parent->localAreaToGlobal (strip))

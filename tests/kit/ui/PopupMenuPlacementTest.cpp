@@ -55,19 +55,19 @@ TEST (PopupMenuPlacement, OpensNextToTheButtonOnTheSideWithMoreRoom)
     const Row rows[]
     {
         { "a header button opens downwards below it", { 0, 0, 460, 378 }, { 300, 10, 80, 24 },
-          { 4, 34, 452, 340 }, { 300, 34, 80, 1 }, Direction::downwards },
+          { 4, 34, 452, 340 }, { 300, 36, 80, 1 }, Direction::downwards },
         { "a button in the lower half opens upwards above it", { 0, 0, 460, 378 }, { 20, 330, 100, 24 },
-          { 4, 4, 452, 326 }, { 20, 329, 100, 1 }, Direction::upwards },
+          { 4, 4, 452, 326 }, { 20, 327, 100, 1 }, Direction::upwards },
         { "the middle belongs to the upper half", { 0, 0, 460, 378 }, { 20, 177, 100, 24 },
-          { 4, 201, 452, 173 }, { 20, 201, 100, 1 }, Direction::downwards },
+          { 4, 201, 452, 173 }, { 20, 203, 100, 1 }, Direction::downwards },
         { "too little room on the chosen side gives the whole area", { 0, 0, 460, 100 }, { 20, 40, 100, 24 },
           { 4, 4, 452, 92 }, { 20, 39, 100, 1 }, Direction::upwards },
         { "a button wider than the area yields the area's width", { 0, 0, 300, 378 }, { -20, 10, 500, 24 },
-          { 4, 34, 292, 340 }, { 4, 34, 292, 1 }, Direction::downwards },
+          { 4, 34, 292, 340 }, { 4, 36, 292, 1 }, Direction::downwards },
         { "a zero-width button yields a one-pixel strip", { 0, 0, 460, 378 }, { 100, 10, 0, 24 },
-          { 4, 34, 452, 340 }, { 100, 34, 1, 1 }, Direction::downwards },
+          { 4, 34, 452, 340 }, { 100, 36, 1, 1 }, Direction::downwards },
         { "a button outside the area is brought in", { 0, 0, 460, 378 }, { 440, 2, 40, 20 },
-          { 4, 24, 452, 350 }, { 416, 24, 40, 1 }, Direction::downwards },
+          { 4, 24, 452, 350 }, { 416, 26, 40, 1 }, Direction::downwards },
     };
 
     for (const auto& row : rows)
