@@ -228,4 +228,84 @@ namespace tavoli::settings
             return writeRoot (file, root.object, root.keepAside);
         });
     }
+
+    //==============================================================================
+    namespace
+    {
+        // The root of another product's file when it may be edited: the file is missing or
+        // holds a JSON object (checked again on its text, so a blank file counts as foreign
+        // content too). Void otherwise.
+        juce::var editableRoot (const juce::File& file, const Root& root)
+        {
+            if (! file.exists())
+                return root.object;
+
+            if (root.keepAside || ! file.existsAsFile() || ! json::isObject (json::parse (file.loadFileAsString())))
+                return {};
+
+            return root.object;
+        }
+
+        // The section of an editable root: an object, void when missing; false when it is
+        // something else.
+        bool editableSection (const juce::var& root, const juce::Identifier& section, juce::var& result)
+        {
+            result = root.getProperty (section, {});
+
+            if (result.isVoid() || json::isObject (result))
+                return true;
+
+            result = juce::var();
+            return false;
+        }
+    }
+
+    bool readOtherProductSection (const SettingsKey& key, const juce::Identifier& section, juce::var& result)
+    {
+        result = juce::var();
+
+        if (key.folder.isEmpty())
+            return false;
+
+        return withLockedRoot (key, false, [&] (const juce::File& file, const Root& root)
+        {
+            const auto object = editableRoot (file, root);
+            return json::isObject (object) && editableSection (object, section, result);
+        });
+    }
+
+    bool updateOtherProductSection (const SettingsKey& key, const juce::Identifier& section,
+                                    std::function<bool (juce::DynamicObject&)> edit)
+    {
+        if (key.folder.isEmpty() || edit == nullptr)
+            return false;
+
+        return withLockedRoot (key, false, [&] (const juce::File& file, const Root& root)
+        {
+            auto object = editableRoot (file, root);
+            juce::var sectionObject;
+
+            if (! json::isObject (object) || ! editableSection (object, section, sectionObject))
+                return false;
+
+            const auto created = ! file.exists();
+
+            if (sectionObject.isVoid())
+                sectionObject = new juce::DynamicObject();
+
+            if (! edit (*sectionObject.getDynamicObject()))
+                return false;
+
+            if (! file.getParentDirectory().isDirectory())
+                return false;
+
+            object.getDynamicObject()->setProperty (section, sectionObject);
+
+            if (created)
+                object.getDynamicObject()->setProperty ("schema", 1);
+
+            juce::TemporaryFile temp (file);
+            return writeText (temp.getFile(), juce::JSON::toString (object, true, 15)) && replaceAtomically (temp);
+        });
+    }
 }

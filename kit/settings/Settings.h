@@ -30,6 +30,20 @@ namespace tavoli::settings
     bool writeSection (const SettingsKey& key, const juce::Identifier& section, const juce::var& object);
     bool updateSection (const SettingsKey& key, const juce::Identifier& section, std::function<void (juce::DynamicObject&)> edit);
 
+    /** Another product's file (a sibling plug-in's), read before an edit of its section. False,
+        with a void result, when that file must be left alone: the lock cannot be had, or the
+        file exists but is unreadable or not a JSON object, or it holds the section as something
+        other than an object. A missing file or section gives true and a void result. */
+    bool readOtherProductSection (const SettingsKey& key, const juce::Identifier& section, juce::var& result);
+
+    /** Another product's file: lets the callback edit the section (an empty one when missing)
+        and writes the file only when the callback returns true. Unlike the product's own writes
+        it leaves alone what readOtherProductSection refuses, creates no folder, keeps the
+        root's "schema" (setting it only in a file it creates), deletes no obsolete file and
+        keeps nothing aside. True when the file was written. */
+    bool updateOtherProductSection (const SettingsKey& key, const juce::Identifier& section,
+                                    std::function<bool (juce::DynamicObject&)> edit);
+
     /** Obsolete files of earlier versions, deleted after every successful write. */
     inline constexpr const char* obsoleteFiles[] { "telemetry.json", "update-check.json", "ui_scale.json" };
 

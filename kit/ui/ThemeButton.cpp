@@ -92,7 +92,8 @@ void ThemeButton::openPicker()
     overlay->addAndMakeVisible (*backdrop);
     backdrop->setBounds (overlay->getLocalBounds());
 
-    picker = std::make_unique<ThemePicker> (settingsOwner, std::vector<theme::SiblingPlugin>());
+    picker = std::make_unique<ThemePicker> (settingsOwner, theme::findSiblingPlugins (settingsOwner->settingsFolder,
+                                                                                       settingsOwner->overrideBaseDir));
     picker->setLookAndFeel (&getLookAndFeel());
     picker->onClose = [this] (bool) { dismissPicker(); };
     overlay->addAndMakeVisible (*picker);

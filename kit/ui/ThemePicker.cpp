@@ -47,7 +47,42 @@ ThemePicker::ThemePicker (ThemeMenu* owner, std::vector<theme::SiblingPlugin> si
         addAndMakeVisible (*b);
     }
 
+    // What each sibling holds now, to put back on cancel; a sibling whose file cannot be read
+    // is not shared with.
+    for (auto it = siblings.begin(); it != siblings.end();)
+    {
+        theme::StoredTheme original;
+
+        if (theme::readSiblingTheme (siblingKey (*it), original))
+        {
+            siblingOriginals.push_back (original);
+            ++it;
+        }
+        else
+        {
+            it = siblings.erase (it);
+        }
+    }
+
+    siblingWritten.assign (siblings.size(), std::nullopt);
+
+    if (! siblings.empty())
+    {
+        shareToggle.setName ("Share theme");
+        shareToggle.setButtonText ("Use it in my other TAVOLI plugins too");
+        shareToggle.setTooltip ("Each theme you try shows in your other open TAVOLI plugins too; Cancel puts theirs back.");
+        shareToggle.setMouseClickGrabsKeyboardFocus (false);
+        shareToggle.setToggleState (true, juce::dontSendNotification);
+        shareToggle.onClick = [this] { writeShared(); };
+        addAndMakeVisible (shareToggle);
+    }
+
     applyColours();
+}
+
+SettingsKey ThemePicker::siblingKey (const theme::SiblingPlugin& sibling) const
+{
+    return { sibling.settingsFolder, settingsOwner != nullptr ? settingsOwner->overrideBaseDir : juce::File() };
 }
 
 ThemePicker::~ThemePicker()
@@ -366,10 +401,34 @@ void ThemePicker::themeChanged()
 
 void ThemePicker::writeShared()
 {
-    // Sharing with the maker's other plug-ins comes with the sibling table.
+    if (! shareToggle.isVisible() || ! shareToggle.getToggleState())
+    {
+        restoreSiblings();
+        return;
+    }
+
+    if (shared && lastShared == previewSelection)
+        return;
+
+    for (size_t i = 0; i < siblings.size(); ++i)
+        if (theme::writeSiblingSelection (siblingKey (siblings[i]), previewSelection))
+            siblingWritten[i] = previewSelection;
+
+    shared = true;
+    lastShared = previewSelection;
 }
 
 void ThemePicker::restoreSiblings()
 {
+    if (! shared)
+        return;
+
+    for (size_t i = 0; i < siblings.size() && i < siblingOriginals.size(); ++i)
+    {
+        if (const auto written = std::exchange (siblingWritten[i], std::nullopt))
+            theme::restoreSiblingTheme (siblingKey (siblings[i]), siblingOriginals[i], *written);
+    }
+
+    shared = false;
 }
 }

@@ -79,8 +79,8 @@ namespace tavoli
 
         ThemeMenu* const settingsOwner;
         std::vector<theme::SiblingPlugin> siblings;
-        std::vector<theme::StoredTheme> siblingOriginals;
-        std::vector<std::optional<theme::Selection>> siblingWritten;   // what this picker last wrote there
+        std::vector<theme::StoredTheme> siblingOriginals;                 // as read when it opened
+        std::vector<std::optional<theme::Selection>> siblingWritten;      // what it last wrote there
         theme::Selection lastShared;
         bool shared = false;
 
@@ -101,6 +101,7 @@ namespace tavoli
             int familyWidth = 0;
         };
 
+        SettingsKey siblingKey (const theme::SiblingPlugin&) const;
         Layout layout() const;
         juce::Rectangle<int> familyRow (const Layout&, int index) const;
         juce::Rectangle<int> modeRow (const Layout&, int index) const;

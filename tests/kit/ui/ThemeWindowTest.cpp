@@ -258,7 +258,6 @@ TEST_F (ThemeWindowTest, FocusRingOnlyAfterTab)
 {
     inEachCase (378, [&] (const Case& c, Content& content, Window& window)
     {
-
         auto& button = content.themeMenu;
         const juce::Point<int> ringPoint { 1, button.getHeight() / 2 };
         const auto ringColour = button.findColour (juce::TextButton::textColourOffId);
@@ -318,16 +317,24 @@ TEST_F (ThemeWindowTest, FocusRingOnlyAfterTab)
     });
 }
 
-// The picker opened by a click, driven by the keyboard, and kept by a click beside it.
+// The picker opened by a click, driven by the keyboard, and kept by a click beside it; an
+// installed sibling plug-in sees the previews.
 TEST_F (ThemeWindowTest, ThePickerOpensWithAClick)
 {
+    const SettingsKey sibling { "TAVOLI/Ornaty", temp.folder };
+    const juce::String siblingText = R"({"ui": {"theme": "nord", "themeMode": "dim", "scale": 1.5}})";
+
     inEachCase (378, [&] (const Case& c, Content& content, Window& window)
     {
+        const auto siblingFile = settings::settingsFile (sibling);
+        siblingFile.getParentDirectory().createDirectory();
+        ASSERT_TRUE (siblingFile.replaceWithText (siblingText, false, false, nullptr));
 
         auto& button = content.themeButton;
         ASSERT_TRUE (window.clickUntil (button, [&] { return button.picker != nullptr && button.picker->isShowing(); }));
 
         auto& picker = *button.picker;
+        EXPECT_TRUE (picker.shareToggle.isVisible());
         EXPECT_TRUE (message_pump::until ([&] { return picker.hasKeyboardFocus (true); }, 5000)) << "the picker takes the keys";
         EXPECT_EQ (picker.getBounds(), picker.getBounds().withPosition (button.getRight() - picker.getWidth(), button.getBottom() + 4));
         EXPECT_EQ (picker.unitSize, 24);
@@ -337,12 +344,14 @@ TEST_F (ThemeWindowTest, ThePickerOpensWithAClick)
         // Down previews the next family in every open editor; Escape puts the first one back.
         ASSERT_TRUE (testing_input::pressKey ("Down"));
         ASSERT_TRUE (message_pump::until ([] { return currentPalette().selection.family == 1; }, 5000));
+        EXPECT_EQ (readSelection (sibling), (Selection { 1, c.theme.mode }));
         testing_gui::saveScreenshot (window.capture(), "theme-picker-preview-" + c.name() + ".png");
 
         ASSERT_TRUE (testing_input::pressKey ("Escape"));
         ASSERT_TRUE (message_pump::until ([&] { return button.picker == nullptr && openPickerCount == 0; }, 5000));
         EXPECT_EQ (currentPalette().selection, c.theme);
         EXPECT_EQ (readSelection (content.themeMenu.settingsKey), c.theme) << "nothing stored";
+        EXPECT_EQ (siblingFile.loadFileAsString(), siblingText) << "the sibling has its own theme back";
 
         // A preview kept by a click outside the panel is stored.
         ASSERT_TRUE (window.clickUntil (button, [&] { return button.picker != nullptr && button.picker->isShowing(); }));
@@ -351,6 +360,7 @@ TEST_F (ThemeWindowTest, ThePickerOpensWithAClick)
         ASSERT_TRUE (testing_input::click (window.onScreen (content, { 30, 300 })));
         ASSERT_TRUE (message_pump::until ([&] { return button.picker == nullptr && openPickerCount == 0; }, 5000));
         EXPECT_EQ (readSelection (content.themeMenu.settingsKey), (Selection { 9, c.theme.mode }));
+        EXPECT_EQ (readSelection (sibling), (Selection { 9, c.theme.mode }));
         EXPECT_EQ (content.themeMenu.getButtonText(), c.theme.mode == 0 ? "Redmond Dark" : "Redmond Light");
     });
 }
