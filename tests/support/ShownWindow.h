@@ -41,13 +41,18 @@ namespace testing_window
                 || ! message_pump::until ([this] { return window.getPeer()->isFocused(); }, 5000))
                 return false;
 
-            auto last = content.getScreenPosition();
-            return message_pump::until ([&]
+            // The window manager places and frames the window after it shows: wait until it
+            // stays where it is. JUCE does not always learn where it went, so the real place
+            // is read from the display.
+            auto last = realOrigin();
+            const auto settled = message_pump::until ([&]
             {
                 message_pump::run (100);
-                const auto now = content.getScreenPosition();
+                const auto now = realOrigin();
                 return std::exchange (last, now) == now;
             }, 5000);
+
+            return settled;
         }
 
         /** Clicks the middle of the component until the condition holds: the first click into
@@ -67,23 +72,44 @@ namespace testing_window
         juce::Image capture()
         {
             message_pump::run (250);
-            return testing_screen::capture (content.getScreenBounds());
+            return testing_screen::capture (screenBounds (content));
         }
 
-        static juce::Point<int> onScreen (juce::Component& c, juce::Point<int> local)
+        /** Where a point of one of the content's components really is on the screen. */
+        juce::Point<int> onScreen (juce::Component& c, juce::Point<int> local) const
         {
-            return c.localPointToGlobal (local);
+            return c.localPointToGlobal (local) + offset();
+        }
+
+        juce::Rectangle<int> screenBounds (juce::Component& c) const
+        {
+            return c.getScreenBounds() + offset();
+        }
+
+        /** The real place of the window less the one JUCE believes in, which can lag behind. */
+        juce::Point<int> offset() const
+        {
+            auto* peer = window.getPeer();
+            return peer != nullptr ? realOrigin() - peer->getBounds().getPosition() : juce::Point<int>();
         }
 
         /** The pixel of a capture at a point of one of the content's components. */
         juce::Colour pixelAt (const juce::Image& shot, juce::Component& c, juce::Point<int> local) const
         {
-            const auto p = onScreen (c, local) - content.getScreenPosition();
+            const auto p = c.localPointToGlobal (local) - content.getScreenPosition();
             return shot.getPixelAt (p.x, p.y);
         }
 
         juce::Component& content;
         juce::DocumentWindow window;
+
+    private:
+        juce::Point<int> realOrigin() const
+        {
+            auto* peer = window.getPeer();
+            return peer != nullptr ? testing_screen::clientOrigin (peer->getNativeHandle()).value_or (peer->getBounds().getPosition())
+                                   : juce::Point<int>();
+        }
     };
 
     /** The visible item components of the menu windows open in a pop-up host, in menu order. */

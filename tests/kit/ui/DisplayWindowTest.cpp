@@ -230,11 +230,11 @@ namespace
         }
 
         /** Clicks an item of the open menu; JUCE's menus ignore a click in their first 250 ms. */
-        static bool clickItem (HeaderEditor& editor, size_t index)
+        static bool clickItem (HeaderEditor& editor, ShownWindow& shown, size_t index)
         {
             message_pump::run (300);
             auto* item = testing_window::menuItems (editor.host)[index];
-            return testing_input::click (ShownWindow::onScreen (*item, item->getLocalBounds().getCentre()));
+            return testing_input::click (shown.onScreen (*item, item->getLocalBounds().getCentre()));
         }
 
         RecordingLogger logger;
@@ -356,7 +356,7 @@ TEST_F (DisplayWindow, TheDisplayMenuOpensInsideTheHostAndAPresetChoosesTheSize)
         EXPECT_TRUE (testing_gui::isNear (shown.pixelAt (shot, display, { display.getWidth() / 2, 2 }), p.colour (surface1), 3))
             << "the open button is filled";
 
-        ASSERT_TRUE (clickItem (editor, preset150Item));
+        ASSERT_TRUE (clickItem (editor, shown, preset150Item));
         ASSERT_TRUE (message_pump::until ([&] { return ! display.isMenuOpen(); }, 5000));
 
         EXPECT_DOUBLE_EQ (editor.scaling->scale, 1.5);
@@ -423,7 +423,7 @@ TEST_F (DisplayWindow, TheRendererItemSwitchesTheRendererAndStoresTheChoice)
     ASSERT_TRUE (editor.rendering->isOn());
 
     ASSERT_TRUE (openDisplayMenu (editor, shown));
-    ASSERT_TRUE (clickItem (editor, rendererItem));
+    ASSERT_TRUE (clickItem (editor, shown, rendererItem));
 
     ASSERT_TRUE (message_pump::until ([&] { return ! editor.rendering->isOn(); }, 5000));
     EXPECT_EQ (stored ("openGL"), juce::var (false));
