@@ -187,19 +187,8 @@ void ThemeButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     }
 
     const auto b = getLocalBounds();
-    auto wi = std::max (b.getWidth() - 8, 0);
-    const auto h = std::max (b.getHeight(), 0);
-    const auto d = std::min (25, wi);
-    theme::drawPaletteDots (g, juce::Rectangle<int> (b.getX() + 4, b.getY(), d, h).toFloat());
-    wi -= d;
-
-    const auto gap = std::min (6, wi);
-    const auto tx = b.getX() + 4 + d + gap;
-    wi -= gap;
-
-    g.setColour (c);
-    g.setFont (getLookAndFeel().getTextButtonFont (*this, getHeight()));
-    g.drawFittedText (getButtonText(), tx, b.getY(), wi, h, juce::Justification::centredLeft, 1);
+    theme::drawDotsAndText (g, *this, { b.getX() + 4, b.getY(), std::max (b.getWidth() - 8, 0), std::max (b.getHeight(), 0) },
+                            c, juce::Justification::centredLeft);
 
     if (showsKeyboardFocus())
     {

@@ -124,26 +124,26 @@ void ThemeMenu::paintButton (juce::Graphics& g, bool highlighted, bool down)
     juce::TextButton::paintButton (g, highlighted, down);
 
     const auto b = getLocalBounds();
-    auto wi = std::max (b.getWidth() - 16, 0);
-    const auto h = std::max (b.getHeight(), 0);
-    const auto x = b.getX() + 8;
-
-    const auto d = std::min (25, wi);
-    theme::drawPaletteDots (g, juce::Rectangle<int> (x, b.getY(), d, h).toFloat());
-    wi -= d;
-
-    const auto gap = std::min (6, wi);
-    const auto tx = x + d + gap;
-    wi -= gap;
-
-    g.setColour (c);
-    g.setFont (getLookAndFeel().getTextButtonFont (*this, getHeight()));
-    g.drawFittedText (getButtonText(), tx, b.getY(), wi, h, juce::Justification::centred, 1);
+    theme::drawDotsAndText (g, *this, { b.getX() + 8, b.getY(), std::max (b.getWidth() - 16, 0), std::max (b.getHeight(), 0) },
+                            c, juce::Justification::centred);
 
     if (showsKeyboardFocus())
     {
         g.setColour (findColour (juce::TextButton::textColourOffId));
         g.drawRect (b.getX() + 1, b.getY() + 1, std::max (b.getWidth() - 2, 0), std::max (b.getHeight() - 2, 0), 2);
     }
+}
+
+//==============================================================================
+void theme::drawDotsAndText (juce::Graphics& g, juce::TextButton& button, juce::Rectangle<int> area,
+                             juce::Colour textColour, juce::Justification justification)
+{
+    auto dots = area.removeFromLeft (std::min (25, area.getWidth()));
+    drawPaletteDots (g, dots.toFloat());
+    area.removeFromLeft (std::min (6, area.getWidth()));
+
+    g.setColour (textColour);
+    g.setFont (button.getLookAndFeel().getTextButtonFont (button, button.getHeight()));
+    g.drawFittedText (button.getButtonText(), area, justification, 1);
 }
 }

@@ -42,4 +42,12 @@ namespace tavoli
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThemeMenu)
     };
+
+    namespace theme
+    {
+        /** The face of the theme buttons: the palette dots at the left of the area, then the
+            button's text in what is left of it. */
+        void drawDotsAndText (juce::Graphics& g, juce::TextButton& button, juce::Rectangle<int> area,
+                              juce::Colour textColour, juce::Justification justification);
+    }
 }

@@ -14,6 +14,8 @@
 using namespace testing_editor;
 using namespace tavoli::theme;
 
+using testing_screenshots::save;
+
 TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
 {
     ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
@@ -53,7 +55,7 @@ TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
                 && testing_gui::isNear (shot.getPixelAt (cardPoint.x, cardPoint.y), currentPalette().colour (mantle));
         }, 10000);
 
-        testing_gui::saveScreenshot (shot, "editor-window-" + juce::String (scale) + "x.png");
+        save (shot, "editor-window-" + juce::String (scale) + "x.png");
 
         ASSERT_GE (shot.getWidth(), (int) (460.0f * (float) scale * peerScale)) << "window narrower than the editor";
 

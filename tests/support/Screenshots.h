@@ -2,10 +2,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-namespace testing_gui
+/** Pictures the tests keep for people to look at, under the build folder. */
+namespace testing_screenshots
 {
-    /** Saves a PNG under the build's screenshot folder for people to look at. */
-    inline void saveScreenshot (const juce::Image& image, const juce::String& name)
+    inline void save (const juce::Image& image, const juce::String& name)
     {
         const juce::File folder (SOSTRA_SCREENSHOT_DIR);
         folder.createDirectory();

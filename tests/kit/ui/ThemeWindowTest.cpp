@@ -110,7 +110,11 @@ namespace
                 << "run on the tests' display (tests/support/test-display.sh)";
         }
 
-        void TearDown() override   { apply ({ 0, 0 }, true); }
+        void TearDown() override
+        {
+            apply ({ 0, 0 }, true);
+            testing_input::moveTo ({ 1279, 1023 });   // out of the way of the next window test
+        }
 
         SettingsKey key() const   { return { "TAVOLI/Sostra", temp.folder }; }
 
@@ -162,12 +166,17 @@ TEST_F (ThemeWindowTest, TheThemeMenuOpensInsideTheHost)
             EXPECT_TRUE (content.themeMenu.menuOpen);
 
             const auto shot = window.capture();
-            testing_gui::saveScreenshot (shot, "theme-menu-" + name + ".png");
+            testing_screenshots::save (shot, "theme-menu-" + name + ".png");
 
             const auto items = menuItems (content.host);
             auto* menuWindow = items.front()->getParentComponent();
             EXPECT_TRUE (content.host.getLocalBounds().contains (menuWindow->getBounds())) << menuWindow->getBounds().toString();
             EXPECT_GE (content.host.getY(), content.themeMenu.getBottom()) << "below the button";
+
+            // Right under the button, its left edge within the menu's border of the button's.
+            const auto menuArea = content.getLocalArea (menuWindow, menuWindow->getLocalBounds());
+            EXPECT_NEAR (menuArea.getX(), content.themeMenu.getX(), 4) << menuArea.toString();
+            EXPECT_NEAR (menuArea.getY(), content.themeMenu.getBottom(), 4) << menuArea.toString();
 
             std::set<int> columns;
             for (auto* item : items)
@@ -226,7 +235,7 @@ TEST_F (ThemeWindowTest, FocusRingOnlyAfterTab)
         EXPECT_TRUE (button.focusFromKeyboard);
 
         shot = window.capture();
-        testing_gui::saveScreenshot (shot, "theme-focus-ring-" + c.name() + ".png");
+        testing_screenshots::save (shot, "theme-focus-ring-" + c.name() + ".png");
         EXPECT_TRUE (testing_gui::isNear (window.pixelAt (shot, button, ringPoint), ringColour, 24)) << window.pixelAt (shot, button, ringPoint);
 
         // The next Tab takes the ring on to the theme button.
@@ -237,7 +246,7 @@ TEST_F (ThemeWindowTest, FocusRingOnlyAfterTab)
         EXPECT_TRUE (themeButton.focusFromKeyboard);
 
         shot = window.capture();
-        testing_gui::saveScreenshot (shot, "theme-button-focus-ring-" + c.name() + ".png");
+        testing_screenshots::save (shot, "theme-button-focus-ring-" + c.name() + ".png");
         EXPECT_TRUE (testing_gui::isNear (window.pixelAt (shot, themeButton, ringPoint), ringColour, 24)) << window.pixelAt (shot, themeButton, ringPoint);
         EXPECT_FALSE (testing_gui::isNear (window.pixelAt (shot, button, ringPoint), ringColour, 24)) << "the menu lost its ring";
         button.grabKeyboardFocus();
@@ -275,13 +284,13 @@ TEST_F (ThemeWindowTest, ThePickerOpensWithAClick)
         EXPECT_EQ (picker.getBounds(), picker.getBounds().withPosition (button.getRight() - picker.getWidth(), button.getBottom() + 4));
         EXPECT_EQ (picker.unitSize, 24);
 
-        testing_gui::saveScreenshot (window.capture(), "theme-picker-" + c.name() + ".png");
+        testing_screenshots::save (window.capture(), "theme-picker-" + c.name() + ".png");
 
         // Down previews the next family in every open editor; Escape puts the first one back.
         ASSERT_TRUE (testing_input::pressKey ("Down"));
         ASSERT_TRUE (message_pump::until ([] { return currentPalette().selection.family == 1; }, 5000));
         EXPECT_EQ (readSelection (sibling), (Selection { 1, c.theme.mode }));
-        testing_gui::saveScreenshot (window.capture(), "theme-picker-preview-" + c.name() + ".png");
+        testing_screenshots::save (window.capture(), "theme-picker-preview-" + c.name() + ".png");
 
         ASSERT_TRUE (testing_input::pressKey ("Escape"));
         ASSERT_TRUE (message_pump::until ([&] { return button.picker == nullptr && openPickerCount == 0; }, 5000));
@@ -318,5 +327,5 @@ TEST_F (ThemeWindowTest, AMouseEnterLooksAtTheFile)
 
     ASSERT_TRUE (testing_input::moveTo (window.onScreen (content.other, content.other.getLocalBounds().getCentre())));
     EXPECT_TRUE (message_pump::until ([] { return std::strcmp (currentId(), "solarized-light") == 0; }, 5000));
-    testing_gui::saveScreenshot (window.capture(), "theme-attachment-mouse-enter.png");
+    testing_screenshots::save (window.capture(), "theme-attachment-mouse-enter.png");
 }
