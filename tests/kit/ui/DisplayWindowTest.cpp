@@ -276,7 +276,7 @@ TEST_F (DisplayWindow, OpenGLLogsItsRendererOnceFromAThreadOtherThanTheMessageTh
     EXPECT_EQ (logger.get().size(), 1u) << "the renderer line is the only log line";
     EXPECT_FALSE (settingsFileOf (folder).exists()) << "the start-up choice is not stored";
 
-    testing_gui::saveScreenshot (shown.capture(), "display-header-opengl.png");
+    testing_screenshots::save (shown.capture(), "display-header-opengl.png");
 }
 
 TEST_F (DisplayWindow, SwitchingOffAndOnAgainLogsTheNewContext)
@@ -331,13 +331,13 @@ TEST_F (DisplayWindow, TheDisplayMenuOpensInsideTheHostAndAPresetChoosesTheSize)
     inEachCase ([&] (const Case& c, HeaderEditor& editor, ShownWindow& shown)
     {
         auto& display = *editor.displayMenu;
-        testing_gui::saveScreenshot (shown.capture(), "display-header-" + c.name() + ".png");
+        testing_screenshots::save (shown.capture(), "display-header-" + c.name() + ".png");
 
         ASSERT_TRUE (openDisplayMenu (editor, shown)) << "no menu in the host";
         EXPECT_TRUE (display.isMenuOpen());
 
         const auto shot = shown.capture();
-        testing_gui::saveScreenshot (shot, "display-menu-" + c.name() + ".png");
+        testing_screenshots::save (shot, "display-menu-" + c.name() + ".png");
 
         const auto items = testing_window::menuItems (editor.host);
         auto* menuWindow = items.front()->getParentComponent();
@@ -400,7 +400,7 @@ TEST_F (DisplayWindow, TheDisplayButtonShowsItsFocusRingOnlyAfterTab)
         EXPECT_TRUE (display.focusFromKeyboard);
 
         auto shot = shown.capture();
-        testing_gui::saveScreenshot (shot, "display-focus-ring-" + c.name() + ".png");
+        testing_screenshots::save (shot, "display-focus-ring-" + c.name() + ".png");
         EXPECT_TRUE (testing_gui::isNear (shown.pixelAt (shot, display, ringPoint), ringColour, 24)) << shown.pixelAt (shot, display, ringPoint);
 
         ASSERT_TRUE (shown.clickUntil (display, [&] { return display.isMenuOpen(); }));
@@ -486,7 +486,7 @@ TEST_F (WithoutGlx, RenderingStaysSoftwareAndNothingIsLoggedOrWritten)
 
     // The pop-up offers no renderer.
     ASSERT_TRUE (shown.clickUntil (*editor.displayMenu, [&] { return testing_window::menuItems (editor.host).size() == 9; }));
-    testing_gui::saveScreenshot (shown.capture(), "display-menu-without-glx.png");
+    testing_screenshots::save (shown.capture(), "display-menu-without-glx.png");
     juce::PopupMenu::dismissAllActiveMenus();
 
     // Long enough for JUCE's OpenGL thread to have crashed, had a context been attached.
