@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,32 @@ namespace testing_window
             for (int attempt = 0; attempt < 3; ++attempt)
                 if (testing_input::click (onScreen (c, c.getLocalBounds().getCentre()))
                     && message_pump::until (condition, 2000))
+                    return true;
+
+            return false;
+        }
+
+        /** Gives the start the keyboard focus, then presses Tab until each stop in turn has it.
+            A key that lands while the window manager still moves the focus around is lost, so
+            the walk starts again, up to three times. */
+        bool tabFrom (juce::Component& start, std::initializer_list<juce::Component*> stops)
+        {
+            const auto walk = [&]
+            {
+                start.grabKeyboardFocus();
+
+                if (! message_pump::until ([&] { return window.getPeer()->isFocused() && start.hasKeyboardFocus (false); }, 2000))
+                    return false;
+
+                for (auto* stop : stops)
+                    if (! testing_input::pressKey ("Tab") || ! message_pump::until ([stop] { return stop->hasKeyboardFocus (false); }, 2000))
+                        return false;
+
+                return true;
+            };
+
+            for (int attempt = 0; attempt < 3; ++attempt)
+                if (walk())
                     return true;
 
             return false;

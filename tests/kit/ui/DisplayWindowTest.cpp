@@ -377,26 +377,8 @@ TEST_F (DisplayWindow, TheDisplayButtonShowsItsFocusRingOnlyAfterTab)
         const juce::Point<int> ringPoint { 1, display.getHeight() / 2 };
         const auto ringColour = display.findColour (juce::TextButton::textColourOffId);
 
-        // From the button at the left, past the theme button; a key that lands while the window
-        // manager still moves the focus around is lost, so it is pressed again.
-        const auto tabToDisplay = [&]
-        {
-            for (int attempt = 0; attempt < 3; ++attempt)
-            {
-                editor.other.grabKeyboardFocus();
-
-                if (message_pump::until ([&] { return shown.window.getPeer()->isFocused() && editor.other.hasKeyboardFocus (false); }, 2000)
-                    && testing_input::pressKey ("Tab")
-                    && message_pump::until ([&] { return display.getThemeButton().hasKeyboardFocus (false); }, 2000)
-                    && testing_input::pressKey ("Tab")
-                    && message_pump::until ([&] { return display.hasKeyboardFocus (false); }, 2000))
-                    return true;
-            }
-
-            return false;
-        };
-
-        ASSERT_TRUE (tabToDisplay()) << "Tab did not reach the display button";
+        // From the button at the left, past the theme button.
+        ASSERT_TRUE (shown.tabFrom (editor.other, { &display.getThemeButton(), &display })) << "Tab did not reach the display button";
         EXPECT_TRUE (display.focusFromKeyboard);
 
         auto shot = shown.capture();

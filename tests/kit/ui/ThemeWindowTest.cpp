@@ -214,24 +214,7 @@ TEST_F (ThemeWindowTest, FocusRingOnlyAfterTab)
         EXPECT_FALSE (button.focusFromKeyboard);
         EXPECT_FALSE (testing_gui::isNear (window.pixelAt (shot, button, ringPoint), ringColour, 24)) << "focus set directly";
 
-        // From the button before it; a key that lands while the window manager still moves
-        // the focus around is lost, so it is pressed again.
-        const auto tabToButton = [&]
-        {
-            for (int attempt = 0; attempt < 3; ++attempt)
-            {
-                content.other.grabKeyboardFocus();
-
-                if (message_pump::until ([&] { return window.window.getPeer()->isFocused() && content.other.hasKeyboardFocus (false); }, 2000)
-                    && testing_input::pressKey ("Tab")
-                    && message_pump::until ([&] { return button.hasKeyboardFocus (false); }, 2000))
-                    return true;
-            }
-
-            return false;
-        };
-
-        ASSERT_TRUE (tabToButton()) << "Tab did not reach the button";
+        ASSERT_TRUE (window.tabFrom (content.other, { &button })) << "Tab did not reach the button";
         EXPECT_TRUE (button.focusFromKeyboard);
 
         shot = window.capture();
