@@ -16,10 +16,12 @@ windows_build_packages=(
 )
 
 # The GUI tests paint text in the default sans-serif face; tests that open windows run on a
-# virtual X display with a window manager and get real mouse and key input through XTEST.
+# virtual X display with a window manager, get real mouse and key input through XTEST, and
+# render OpenGL through Mesa's software GLX.
 test_packages=(
     googletest libgtest-dev libbenchmark-dev
     fonts-dejavu-core xvfb openbox x11-utils libxtst-dev
+    libgl1-mesa-dri libglx-mesa0
 )
 
 # The Windows test host runs under wine64.

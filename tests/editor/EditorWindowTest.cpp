@@ -7,6 +7,7 @@
 #include "support/Pixels.h"
 #include "support/ScreenCapture.h"
 #include "support/Screenshots.h"
+#include "support/ShownWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -31,18 +32,12 @@ TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
         auto& editor = harness.openEditor();
         editor.setSize (460 * scale, 378 * scale);
 
-        // The window as a host shows it, put on the desktop once it has its final size.
-        juce::DocumentWindow window ("Sostra", currentPalette().colour (base), juce::DocumentWindow::closeButton, false);
-        window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (&editor, true);
-        window.setTopLeftPosition (40, 40);
-        window.addToDesktop();
-        window.setVisible (true);
+        // The window as a host shows it, put on the desktop once it has its final size; read
+        // where the window manager has put it.
+        testing_window::ShownWindow shown (editor);
+        ASSERT_TRUE (shown.waitUntilShowing()) << "the window never showed";
 
-        ASSERT_TRUE (message_pump::until ([&] { return window.getPeer() != nullptr && window.isShowing(); }, 10000))
-            << "the window never showed";
-
-        const auto peerScale = (float) window.getPeer()->getPlatformScaleFactor();
+        const auto peerScale = (float) shown.window.getPeer()->getPlatformScaleFactor();
         const auto toShot = [&] (float x, float y)
         {
             return juce::Point<int> ((int) (x * (float) scale * peerScale), (int) (y * (float) scale * peerScale));
@@ -55,7 +50,7 @@ TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
         message_pump::until ([&]
         {
             message_pump::run (100);
-            shot = testing_screen::capture ((editor.getScreenBounds().toFloat() * peerScale).toNearestInt());
+            shot = testing_screen::capture ((shown.screenBounds (editor).toFloat() * peerScale).toNearestInt());
             return shot.getBounds().contains (farCorner)
                 && testing_gui::isNear (shot.getPixelAt (cardPoint.x, cardPoint.y), currentPalette().colour (mantle));
         }, 10000);
@@ -97,8 +92,5 @@ TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
         EXPECT_EQ (testing_gui::countInk (shot, area ({ 218, 153, 202, 6 }), p.colour (mantle), 3), 0) << "gap under the title";
         EXPECT_GT (testing_gui::countInk (shot, area ({ 152, 308, 164, 36 }), p.colour (surface0)), 100 * scale) << "hints";
         EXPECT_GT (testing_gui::countInk (shot, area ({ 39, 14, 150, 30 }), p.colour (base)), 150 * scale) << "brand title";
-
-        window.setVisible (false);
-        window.clearContentComponent();
     }
 }

@@ -30,4 +30,23 @@ namespace testing_screen
         XCloseDisplay (display);
         return result;
     }
+
+    std::optional<juce::Point<int>> clientOrigin (void* nativeWindowHandle)
+    {
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return std::nullopt;
+
+        int x = 0, y = 0;
+        ::Window child = 0;
+        const auto ok = XTranslateCoordinates (display, (::Window) (juce::pointer_sized_uint) nativeWindowHandle,
+                                               DefaultRootWindow (display), 0, 0, &x, &y, &child) != 0;
+        XCloseDisplay (display);
+
+        if (! ok)
+            return std::nullopt;
+
+        return juce::Point<int> (x, y);
+    }
 }

@@ -50,4 +50,14 @@ namespace testing_screen
         ReleaseDC (nullptr, screen);
         return result;
     }
+
+    std::optional<juce::Point<int>> clientOrigin (void* nativeWindowHandle)
+    {
+        POINT origin { 0, 0 };
+
+        if (! ClientToScreen (static_cast<HWND> (nativeWindowHandle), &origin))
+            return std::nullopt;
+
+        return juce::Point<int> (origin.x, origin.y);
+    }
 }

@@ -6,6 +6,9 @@
 #   test-display.sh run <state folder> <program> [arguments...]
 #                                           runs the program on the display when it is up,
 #                                           without one otherwise
+#   test-display.sh run-without-glx <state folder> <program> [arguments...]
+#                                           runs the program on a display of its own that
+#                                           offers no GLX (no OpenGL), stopped afterwards
 set -euo pipefail
 
 command=$1
@@ -69,6 +72,33 @@ case "$command" in
         ;;
     stop)
         stop
+        ;;
+    run-without-glx)
+        # Xvfb and openbox of its own, as on the shared display, stopped by their process ids.
+        mkdir -p "$state"
+        numberFile="$state/display-number-without-glx"
+        : > "$numberFile"
+        setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -extension GLX \
+            3> "$numberFile" < /dev/null > "$state/xvfb-without-glx.log" 2>&1 &
+        server=$!
+        manager=""
+        trap 'kill $manager "$server" 2>/dev/null || true' EXIT
+        if ! await grep -q '[0-9]' "$numberFile"; then
+            echo "Xvfb without GLX did not start:" >&2
+            cat "$state/xvfb-without-glx.log" >&2
+            exit 1
+        fi
+        display=":$(tr -dc '0-9' < "$numberFile")"
+
+        DISPLAY=$display setsid openbox --sm-disable < /dev/null > "$state/openbox-without-glx.log" 2>&1 &
+        manager=$!
+        if ! await sh -c "DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"; then
+            echo "openbox did not start on the display without GLX:" >&2
+            cat "$state/openbox-without-glx.log" >&2
+            exit 1
+        fi
+
+        DISPLAY=$display "$@"
         ;;
     run)
         if [ -f "$state/display" ] && alive xvfb; then

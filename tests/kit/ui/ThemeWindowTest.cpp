@@ -12,6 +12,7 @@
 #include "support/Pixels.h"
 #include "support/ScreenCapture.h"
 #include "support/Screenshots.h"
+#include "support/ShownWindow.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -73,97 +74,32 @@ namespace
         ThemeAttachment attachment;
     };
 
-    /** A window that shows the content through a scale transform, as the editor does. */
-    struct Window
+    /** The content at its logical size in a frame, drawn through a scale transform as the
+        editor draws its content. */
+    struct ScaledFrame
     {
-        Window (Content& contentIn, int scaleIn) : content (contentIn), scale (scaleIn)
+        ScaledFrame (Content& content, int scale)
         {
             frame.setSize (content.getWidth() * scale, content.getHeight() * scale);
             frame.addAndMakeVisible (content);
             content.setTransform (juce::AffineTransform::scale ((float) scale));
-
-            window.setUsingNativeTitleBar (true);
-            window.setContentNonOwned (&frame, true);
-            window.setTopLeftPosition (40, 40);
-            window.addToDesktop();
-            window.setVisible (true);
-            window.toFront (true);
         }
 
-        ~Window()
-        {
-            window.setVisible (false);
-            window.clearContentComponent();
-            frame.removeChildComponent (&content);
-        }
+        ~ScaledFrame()   { frame.removeAllChildren(); }
 
-        bool waitUntilShowing()
-        {
-            if (! message_pump::until ([this] { return window.getPeer() != nullptr && window.isShowing(); }, 10000)
-                || ! message_pump::until ([this] { return window.getPeer()->isFocused(); }, 5000))
-                return false;
-
-            // The window manager places and frames the window after it shows: wait until it
-            // stays where it is, so that input lands where the content is.
-            auto last = frame.getScreenPosition();
-            return message_pump::until ([&]
-            {
-                message_pump::run (100);
-                const auto now = frame.getScreenPosition();
-                return std::exchange (last, now) == now;
-            }, 5000);
-        }
-
-        /** Clicks the middle of the component until the condition holds: the first click into
-            a fresh window can be lost while the window manager is still busy with it. */
-        template <typename Condition>
-        bool clickUntil (juce::Component& c, Condition&& condition)
-        {
-            for (int attempt = 0; attempt < 3; ++attempt)
-                if (testing_input::click (onScreen (c, c.getLocalBounds().getCentre()))
-                    && message_pump::until (condition, 2000))
-                    return true;
-
-            return false;
-        }
-
-        /** What the screen shows of the window's content, after a moment for painting. */
-        juce::Image capture()
-        {
-            message_pump::run (250);
-            return testing_screen::capture (frame.getScreenBounds());
-        }
-
-        juce::Point<int> onScreen (juce::Component& c, juce::Point<int> local) const
-        {
-            return c.localPointToGlobal (local);
-        }
-
-        juce::Colour pixelAt (const juce::Image& shot, juce::Component& c, juce::Point<int> local) const
-        {
-            const auto p = onScreen (c, local) - frame.getScreenPosition();
-            return shot.getPixelAt (p.x, p.y);
-        }
-
-        Content& content;
-        const int scale;
         juce::Component frame;
-        juce::DocumentWindow window { "Themes", juce::Colours::black, juce::DocumentWindow::closeButton, false };
     };
 
-    /** The item components of the menu window open in the host, in menu order. */
-    std::vector<juce::Component*> menuItems (PopupMenuPlacement::Host& host)
+    /** A window that shows the content through a scale transform, as the editor does. */
+    struct Window : ScaledFrame, testing_window::ShownWindow
     {
-        std::vector<juce::Component*> items;
+        Window (Content& content, int scale)
+            : ScaledFrame (content, scale), ShownWindow (frame, "Themes")
+        {
+        }
+    };
 
-        for (auto* window : host.getChildren())
-            if (window->isVisible())
-                for (auto* item : window->getChildren())
-                    if (item->isVisible())
-                        items.push_back (item);
-
-        return items;
-    }
+    using testing_window::menuItems;
 
     class ThemeWindowTest : public ::testing::Test
     {
@@ -278,24 +214,7 @@ TEST_F (ThemeWindowTest, FocusRingOnlyAfterTab)
         EXPECT_FALSE (button.focusFromKeyboard);
         EXPECT_FALSE (testing_gui::isNear (window.pixelAt (shot, button, ringPoint), ringColour, 24)) << "focus set directly";
 
-        // From the button before it; a key that lands while the window manager still moves
-        // the focus around is lost, so it is pressed again.
-        const auto tabToButton = [&]
-        {
-            for (int attempt = 0; attempt < 3; ++attempt)
-            {
-                content.other.grabKeyboardFocus();
-
-                if (message_pump::until ([&] { return window.window.getPeer()->isFocused() && content.other.hasKeyboardFocus (false); }, 2000)
-                    && testing_input::pressKey ("Tab")
-                    && message_pump::until ([&] { return button.hasKeyboardFocus (false); }, 2000))
-                    return true;
-            }
-
-            return false;
-        };
-
-        ASSERT_TRUE (tabToButton()) << "Tab did not reach the button";
+        ASSERT_TRUE (window.tabFrom (content.other, { &button })) << "Tab did not reach the button";
         EXPECT_TRUE (button.focusFromKeyboard);
 
         shot = window.capture();
