@@ -390,9 +390,13 @@ void TenuvoEditor::giveWelcomeItsFocus()
         return;
     }
 
-    if (welcomeDialog->isShowing())
+    // Only once the window has the system's focus: asking for it from here would take it from
+    // whatever the user is working in.
+    auto* peer = getPeer();
+
+    if (welcomeDialog->isShowing() && peer != nullptr && peer->isFocused())
     {
-        welcomeFocusPending = false;
         welcomeDialog->grabKeyboardFocus();
+        welcomeFocusPending = ! welcomeDialog->hasKeyboardFocus (true);
     }
 }
