@@ -18,9 +18,9 @@ public:
             const juce::ScopedLock sl (lock);
             assertions.add (message);
         }
-        else if (previous != nullptr)
+        else
         {
-            previous->logMessage (message);
+            juce::Logger::outputDebugString (message);
         }
     }
 
