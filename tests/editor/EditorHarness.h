@@ -111,6 +111,16 @@ namespace testing_editor
         return find<juce::Button> (root, [&] (juce::Button& b) { return b.getName() == name; });
     }
 
+    /** A click's effect without the message loop: the state flips, then onClick runs. */
+    inline void clickNow (juce::Button& button)
+    {
+        if (button.getClickingTogglesState())
+            button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
+
+        if (button.onClick)
+            button.onClick();
+    }
+
     /** The whole editor painted through its peerless paint path, as a software image. */
     inline juce::Image render (juce::Component& editor)
     {

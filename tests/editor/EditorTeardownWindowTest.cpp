@@ -27,14 +27,6 @@ using testing_window::ShownWindow;
 
 namespace
 {
-    void clickNow (juce::Button& button)
-    {
-        if (button.getClickingTogglesState())
-            button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
-
-        button.onClick();
-    }
-
     /** What a user can have open in the editor, each opened as a click would. */
     const std::vector<std::pair<const char*, std::function<void (TenuvoEditor&)>>>& openings()
     {

@@ -54,15 +54,6 @@ namespace
         }
     };
 
-    /** A click's effect without the message loop: the state flips, then onClick runs. */
-    void clickNow (juce::Button& button)
-    {
-        if (button.getClickingTogglesState())
-            button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
-
-        button.onClick();
-    }
-
     bool isTooltipShowing (juce::Component& root)
     {
         return find<juce::TooltipWindow> (root, [] (juce::TooltipWindow& w) { return w.isShowing(); }) != nullptr;

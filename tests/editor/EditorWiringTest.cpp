@@ -44,15 +44,6 @@ namespace
         return server.url ("").trimCharactersAtEnd ("/");
     }
 
-    /** A click's effect without the message loop: the state flips, then onClick runs. */
-    void clickNow (juce::Button& button)
-    {
-        if (button.getClickingTogglesState())
-            button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
-
-        button.onClick();
-    }
-
     juce::Label& statusLabelOf (TenuvoEditor& editor)
     {
         return *find<juce::Label> (editor, [] (juce::Label& l) { return l.getText() == "Waiting for notes"; });
