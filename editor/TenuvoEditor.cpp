@@ -237,11 +237,8 @@ TenuvoEditor::TenuvoEditor (TenuvoProcessor& p)
     startTimerHz (30);
 
     // Every opening asks for a heartbeat; the telemetry client sends it only with consent.
-    juce::Timer::callAfterDelay (heartbeatDelayMs, [safeThis = juce::Component::SafePointer<TenuvoEditor> (this)]
-    {
-        if (safeThis != nullptr)
-            safeThis->processor.requestForcedTelemetryPing();
-    });
+    heartbeatRequest.call = [this] { processor.requestForcedTelemetryPing(); };
+    heartbeatRequest.startTimer (heartbeatDelayMs);
 }
 
 TenuvoEditor::~TenuvoEditor()
@@ -249,6 +246,7 @@ TenuvoEditor::~TenuvoEditor()
     // Nothing restyles, ticks or opens while the parts go: the picker is cancelled while the
     // editor is whole, and the kit's buttons leave the content before they are destroyed.
     stopTimer();
+    heartbeatRequest.stopTimer();
     themeAttachment.onThemeChanged = nullptr;
 
     if (displayMenu != nullptr)
@@ -272,6 +270,20 @@ TenuvoEditor::~TenuvoEditor()
 
     processor.getUpdateChecker().removeChangeListener (this);
     setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+TenuvoEditor::DelayedCall::~DelayedCall()
+{
+    stopTimer();
+}
+
+void TenuvoEditor::DelayedCall::timerCallback()
+{
+    stopTimer();
+
+    if (call)
+        call();
 }
 
 //==============================================================================

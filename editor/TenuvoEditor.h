@@ -98,6 +98,16 @@ public:
         void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     };
 
+    /** A call made once, a delay after it is started, unless its owner is gone by then. */
+    class DelayedCall : public juce::Timer
+    {
+    public:
+        ~DelayedCall() override;
+        void timerCallback() override;
+
+        std::function<void()> call;
+    };
+
     explicit TenuvoEditor (TenuvoProcessor& processor);
     ~TenuvoEditor() override;
 
@@ -187,6 +197,10 @@ private:
 
     // A constructor cannot focus a card that is not showing yet: the status timer does it.
     bool welcomeFocusPending = false;
+
+    // JUCE's callAfterDelay would leak its call when the host quits before it runs; this one
+    // goes with the editor, and with it the heartbeat request of an editor closed too soon.
+    DelayedCall heartbeatRequest;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TenuvoEditor)
 };
