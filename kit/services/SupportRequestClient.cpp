@@ -62,7 +62,7 @@ namespace tavoli
         if (r.projectJson.isNotEmpty())
             o.setProperty ("project_json", r.projectJson);
 
-        return juce::JSON::toString (body, false, 15);
+        return json::toString (body, false, 15);
     }
 
     void SupportRequestClient::run()

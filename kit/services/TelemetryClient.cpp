@@ -346,7 +346,7 @@ namespace tavoli
         o.setProperty ("event_type", "daily_heartbeat");
         o.setProperty ("event_at", nowIso());
 
-        return juce::JSON::toString (document, false, 15);
+        return json::toString (document, false, 15);
     }
 
     bool TelemetryClient::postJson (const juce::String& json)

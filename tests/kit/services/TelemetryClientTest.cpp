@@ -277,6 +277,20 @@ TEST_F (Telemetry, HeartbeatRequestAndBody)
     EXPECT_EQ (juce::JSON::toString (s.getProperty ("last_ping_dates_by_host", {}), true), "{\"vst3:Test DAW\": \"" + today() + "\"}");
 }
 
+// The heartbeat goes through the same JSON writer: a DAW name with control characters reaches
+// the service as \u00XX escapes (checked in the raw text).
+TEST_F (Telemetry, ControlCharactersTravelAsJsonEscapes)
+{
+    TelemetryClient client (config ("Odd" + juce::String::charToString (0x07) + "DAW" + juce::String::charToString (0x1f) + "9"));
+    client.setEnabled (true);
+    pingAndFinish (client);
+
+    ASSERT_EQ (server.getNumRequests(), 1u);
+    const auto raw = server.getRequests()[0].body;
+    EXPECT_TRUE (raw.contains (R"("daw": "Odd\u0007DAW\u001f9")")) << raw;
+    EXPECT_FALSE (raw.contains ("\\a")) << raw;
+}
+
 TEST_F (Telemetry, OncePerDayPerFormatAndDaw)
 {
     TelemetryClient first (config());

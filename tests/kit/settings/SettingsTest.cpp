@@ -79,28 +79,77 @@ namespace
     }
 }
 
-TEST (Json, NestingLimit)
+// The guard walks the text as JUCE's parser does: a string opens with either quote, escapes
+// of both quotes stay inside it, a minus sign takes any next character as its first digit, and
+// nothing after the first value is read. Deep nesting hidden behind any of these is refused.
+TEST (Json, GuardReadsTheTextAsJucesParserDoes)
 {
     const auto nested = [] (int depth) { return juce::String::repeatedString ("[", depth) + juce::String::repeatedString ("]", depth); };
+    const auto deep = nested (40);
 
     const std::vector<std::tuple<const char*, juce::String, bool>> rows {
         { "32 levels", nested (32), true },
         { "33 levels", nested (33), false },
+        { "32 levels of objects", juce::String::repeatedString (R"({"a": )", 31) + "{}" + juce::String::repeatedString ("}", 31), true },
         { "brackets inside a string do not count", "{\"a\": \"" + juce::String::repeatedString ("[", 100) + "\"}", true },
+        { "brackets inside a single-quoted string do not count", "['" + juce::String::repeatedString ("{", 100) + "', 1]", true },
         { "an escaped quote does not end the string", "{\"a\": \"\\\"" + juce::String::repeatedString ("{", 100) + "\"}", true },
+        { "a quote by its code does not end the string", "[\"\\u0022" + juce::String::repeatedString ("[", 100) + "\"]", true },
+        { "a double quote inside single quotes, deep nesting after", "['\"', " + deep + "]", false },
+        { "a single quote inside double quotes, deep nesting after", "[\"'\", " + deep + "]", false },
+        { "an escaped double quote in single quotes, deep nesting after", "['\\\"', " + deep + "]", false },
+        { "an escaped single quote in single quotes, deep nesting after", "['\\'', " + deep + "]", false },
+        { "an escaped single quote in double quotes, deep nesting after", "[\"\\'\", " + deep + "]", false },
+        { "an escaped backslash before the closing quote, deep nesting after", "['\\\\', " + deep + "]", false },
+        { "a quote after a minus sign is a digit, deep nesting after", "[-\", " + deep + "]", false },
+        { "the hostile 14 KB reply", "['\"', " + nested (7000) + "]", false },
+        { "text after the first value is not read", "{} " + juce::String::repeatedString ("[", 100), true },
+        { "a minus sign at the very end", "[-", false },
+        { "the largest integer", "[9223372036854775807, -9223372036854775807]", true },
+        { "an integer that overflows", "[99999999999999999999]", false },
+        { "the smallest integer cannot be negated", "[-9223372036854775808]", false },
+        { "an unterminated string", "[\"abc", false },
+        { "an empty property name", R"({"": 1})", false },
+        { "empty text", "", true },
     };
 
-    for (const auto& [name, text, accepted] : rows)
+    for (const auto& [name, text, safe] : rows)
     {
-        EXPECT_EQ (json::nestsWithin (text), accepted) << name;
-        EXPECT_EQ (json::parse (text).isVoid(), ! accepted) << name;
+        EXPECT_EQ (json::isSafeToParse (text), safe) << name;
+
+        if (safe)
+            EXPECT_EQ (juce::JSON::toString (json::parse (text)), juce::JSON::toString (juce::JSON::parse (text))) << name;
+        else
+            EXPECT_TRUE (json::parse (text).isVoid()) << name;
     }
 
     // Stray closing brackets do not buy extra depth.
-    EXPECT_FALSE (json::nestsWithin ("]]]]" + nested (33)));
+    EXPECT_FALSE (json::isSafeToParse ("]]]]" + nested (33)));
 
     EXPECT_FALSE (json::isObject (json::parse ("[1]")));
     EXPECT_TRUE (json::isObject (json::parse ("{}")));
+}
+
+// Request bodies are JSON: control characters inside strings are written as \u00XX escapes,
+// everything else exactly as JUCE writes it.
+TEST (Json, WriterEscapesEveryControlCharacter)
+{
+    juce::String text ("a");
+
+    for (auto c : { 0x07, 0x1f, 0x0a, 0x09, 0x0d, 0x08, 0x0c })
+        text << juce::String::charToString ((juce::juce_wchar) c);
+
+    text << "\\a\"q" << juce::String::charToString ((juce::juce_wchar) 0xe9);
+
+    juce::var body (new juce::DynamicObject());
+    body.getDynamicObject()->setProperty ("text", text);
+    body.getDynamicObject()->setProperty ("n", 1.5);
+
+    EXPECT_EQ (json::toString (body, true, 15),
+               R"({"text": "a\u0007\u001f\u000a\u0009\u000d\u0008\u000c\\a\"q\u00e9", "n": 1.5})");
+    EXPECT_EQ (juce::JSON::parse (json::toString (body, false, 15))["text"], juce::var (text));
+    EXPECT_EQ (json::toString (body, false, 15).fromFirstOccurrenceOf (",", true, false),
+               juce::JSON::toString (body, false, 15).fromFirstOccurrenceOf (",", true, false));
 }
 
 TEST (SettingsLocation, FolderSpellingsResolveToOneFile)
