@@ -153,8 +153,11 @@ namespace tavoli
     //==============================================================================
     void TelemetryClient::prepare (double sampleRate)
     {
-        const double rate = sampleRate > 0.0 ? sampleRate : 0.0;   // also not-a-number
-        const auto threshold = (juce::int64) (rate * 5.0);
+        const double samples = (sampleRate > 0.0 ? sampleRate : 0.0) * 5.0;   // not-a-number gives 0
+
+        // An infinite or absurd rate is clamped before the conversion, as the engine clamps its hold.
+        const auto threshold = samples < (double) maxUsageThresholdSamples ? (juce::int64) samples
+                                                                            : maxUsageThresholdSamples;
 
         usageThresholdSamples.store (threshold);
         samplesPlayed.store (0);

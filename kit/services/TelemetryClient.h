@@ -71,6 +71,10 @@ namespace tavoli
         /** The major version in an operating system name ("Windows 11" gives "11"), else "Unknown". */
         static juce::String osMajorVersion (const juce::String& operatingSystemName);
 
+        /** The usage threshold of an infinite or absurd sample rate; far from overflowing when
+            a block is added to a count below it. */
+        static constexpr juce::int64 maxUsageThresholdSamples = juce::int64 (1) << 62;
+
         /** The local date of a time, as its first ten ISO 8601 characters. */
         static juce::String localDate (juce::Time time);
 

@@ -405,6 +405,25 @@ TEST_F (Telemetry, NoUsageWithoutAPositiveRate)
     EXPECT_EQ (server.getNumRequests(), 0u);
 }
 
+// An infinite or absurd rate is clamped before it becomes a sample count (converting it
+// unclamped is undefined, which the sanitizer run reports): the timer runs, as for any positive
+// rate, and ordinary playing never reaches five seconds' worth.
+TEST_F (Telemetry, InfiniteOrHugeRateIsClamped)
+{
+    for (double rate : { std::numeric_limits<double>::infinity(), 1.0e300, 2.0e18 })
+    {
+        TelemetryClient client (config());
+        client.setEnabled (true);
+        client.prepare (rate);
+        EXPECT_TRUE (client.isTimerRunning()) << rate;
+        client.noteAudioBlock (std::numeric_limits<int>::max(), true);
+        client.timerCallback();
+        finish (client);
+    }
+
+    EXPECT_EQ (server.getNumRequests(), 0u);
+}
+
 // The timer's work is done by calling it here, so that a slow timer cannot reorder the steps.
 TEST_F (Telemetry, UsageWithoutConsentUsesUpTheDay)
 {
