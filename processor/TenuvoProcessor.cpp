@@ -51,9 +51,14 @@ TenuvoProcessor::TenuvoProcessor (const juce::String& serviceBase)
     updateChecker.start();
 }
 
-// Members go in reverse order: the telemetry client and the update checker each stop their
-// thread (cancelling a request in flight) before anything they use is gone.
-TenuvoProcessor::~TenuvoProcessor() = default;
+// Every worker is asked to stop before any is waited for, so that their stops overlap; then the
+// members go in reverse order, the telemetry client and the update checker each waiting for
+// their thread before anything they use is gone.
+TenuvoProcessor::~TenuvoProcessor()
+{
+    telemetry.signalStop();
+    updateChecker.signalStop();
+}
 
 juce::AudioProcessor::BusesProperties TenuvoProcessor::busesForWrapper (WrapperType type)
 {

@@ -70,6 +70,12 @@ namespace tavoli
         ServiceRequest::stopWorker (*this, request);
     }
 
+    void TelemetryClient::signalStop()
+    {
+        stopTimer();
+        ServiceRequest::signalStop (*this, request);
+    }
+
     //==============================================================================
     juce::String TelemetryClient::consentDescription()
     {

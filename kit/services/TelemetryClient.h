@@ -36,7 +36,13 @@ namespace tavoli
         };
 
         explicit TelemetryClient (Config&& configToUse);
+
+        /** Stops the timer and the thread, waiting for the thread however long it takes. */
         ~TelemetryClient() override;
+
+        /** Message thread: stops the timer and asks the thread to stop without waiting, so that an
+            owner can stop several workers at once before the destructors wait. */
+        void signalStop();
 
         //==============================================================================
         // Consent and the welcome card (message thread).

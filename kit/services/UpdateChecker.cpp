@@ -31,6 +31,11 @@ namespace tavoli
         ServiceRequest::stopWorker (*this, request);
     }
 
+    void UpdateChecker::signalStop()
+    {
+        ServiceRequest::signalStop (*this, request);
+    }
+
     void UpdateChecker::start()
     {
         if (started.exchange (true))

@@ -36,7 +36,12 @@ namespace tavoli
         };
 
         explicit UpdateChecker (Config configToUse);
+
+        /** Stops the thread, waiting for it however long it takes. */
         ~UpdateChecker() override;
+
+        /** Any thread: asks the fetch to stop without waiting (see TelemetryClient::signalStop). */
+        void signalStop();
 
         /** Message thread, once: applies a cached update and fetches unless the cache is fresh. */
         void start();
