@@ -424,6 +424,26 @@ TEST_F (Telemetry, InfiniteOrHugeRateIsClamped)
     EXPECT_EQ (server.getNumRequests(), 0u);
 }
 
+// Requests that keep arriving while runs end (each run, without consent, ends at once): one
+// lands in the moment after a run has cleared its busy flag and before its thread is gone.
+// Such a request must not leave the flag set with no run to clear it: once consent is given,
+// the next request sends exactly one heartbeat.
+TEST_F (Telemetry, ARequestWhileARunEndsLeavesTheClientUsable)
+{
+    TelemetryClient client (config());
+
+    for (const auto end = juce::Time::getMillisecondCounter() + 1500; juce::Time::getMillisecondCounter() < end;)
+        client.requestPing();
+
+    finish (client);
+    EXPECT_EQ (server.getNumRequests(), 0u);
+
+    client.setEnabled (true);
+    pingAndFinish (client);
+    juce::Thread::sleep (200);
+    EXPECT_EQ (server.getNumRequests(), 1u);
+}
+
 // The timer's work is done by calling it here, so that a slow timer cannot reorder the steps.
 TEST_F (Telemetry, UsageWithoutConsentUsesUpTheDay)
 {
