@@ -51,6 +51,10 @@ namespace tavoli
         juce::String getDownloadUrl() const;
         UpdateInfo getInfo() const;
 
+        /** The result a manifest body gives against the running version; none when the body is
+            not a JSON object the guard lets through. */
+        static std::optional<UpdateInfo> readManifest (const juce::String& body, const juce::String& currentVersion);
+
         /** Dotted decimal numbers with an optional leading "v"; a piece of more than nine digits fails. */
         static std::optional<std::vector<juce::int32>> parseVersion (const juce::String& text);
 
