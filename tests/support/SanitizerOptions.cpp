@@ -1,0 +1,20 @@
+// The sanitizers' settings for every program of the sanitizer build, read by their runtimes
+// before main: leaks are reported, and any report ends the program with a failure.
+extern "C"
+{
+    const char* __asan_default_options()
+    {
+        return "detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:handle_abort=1";
+    }
+
+    const char* __ubsan_default_options()
+    {
+        return "print_stacktrace=1:halt_on_error=1";
+    }
+
+    // Only reports about other code than ours, each with the reason it is not ours to mend.
+    const char* __lsan_default_suppressions()
+    {
+        return "";
+    }
+}
