@@ -37,7 +37,15 @@ function(sostra_quiet_juce_modules)
         endif()
     endforeach()
 
+    # In the sanitizer build JUCE's own undefined-behaviour reports can be suppressed one by one
+    # (tests/support/ubsan-suppressions.txt), which only works for checks that can recover;
+    # every report that is not suppressed still ends the program (halt_on_error).
+    set(module_options "-w")
+    if(SOSTRA_SANITIZE)
+        list(APPEND module_options "-fsanitize-recover=undefined")
+    endif()
+
     if(module_sources)
-        set_source_files_properties(${module_sources} DIRECTORY ${directories} PROPERTIES COMPILE_OPTIONS "-w")
+        set_source_files_properties(${module_sources} DIRECTORY ${directories} PROPERTIES COMPILE_OPTIONS "${module_options}")
     endif()
 endfunction()

@@ -211,6 +211,37 @@ namespace tavoli::json
                 }
             }
 
+            // Every exponent in the run of number characters has at most six digits, so that no
+            // reading of it can overflow.
+            static bool hasShortExponents (juce::String::CharPointerType p)
+            {
+                for (;;)
+                {
+                    const auto c = *p;
+
+                    if (c == 'e' || c == 'E')
+                    {
+                        ++p;
+
+                        if (*p == '+' || *p == '-')
+                            ++p;
+
+                        int digits = 0;
+
+                        for (; *p >= '0' && *p <= '9'; ++p)
+                            if (++digits > 6)
+                                return false;
+
+                        continue;
+                    }
+
+                    if (! ((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-'))
+                        return true;
+
+                    ++p;
+                }
+            }
+
             // parseNumber. JUCE takes the first character as a digit whatever it is (after a
             // minus sign it can be anything), adds up the digits in a 64-bit integer without an
             // overflow check, and reads a fraction or exponent again from the start.
@@ -242,6 +273,10 @@ namespace tavoli::json
 
                     if (c == 'e' || c == 'E' || c == '.')
                     {
+                        // JUCE's readDoubleValue adds up exponent digits in an int unchecked.
+                        if (! hasShortExponents (originalPos))
+                            return false;
+
                         current = originalPos;
                         juce::CharacterFunctions::readDoubleValue (current);
                         return true;

@@ -128,7 +128,7 @@ TEST (ServiceWiring, PluginFormatNames)
         { juce::AudioProcessor::wrapperType_Unity, "unity" },
         { juce::AudioProcessor::wrapperType_LV2, "lv2" },
         { juce::AudioProcessor::wrapperType_Undefined, "unknown" },
-        { (WrapperType) 99, "unknown" },
+        { static_cast<WrapperType> (12), "unknown" },
     };
 
     for (const auto& [type, name] : rows)

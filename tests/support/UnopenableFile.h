@@ -4,14 +4,18 @@
 
 #include <memory>
 
-/** While it lives, the file exists but this process cannot open it to read: on Linux the
-    process has one file descriptor left (enough for a lock file, not for the file), on Windows
-    another handle holds it open in a way that refuses JUCE's reading (a sharing violation). */
+/** While it lives, the file exists but this process cannot open it to read, if the platform
+    lets a test arrange that: on Linux its permissions are taken away (which does not stop
+    root), on Windows another handle holds it open in a way that refuses JUCE's reading (a
+    sharing violation) while a copy of the file would still be allowed. */
 class UnopenableFile
 {
 public:
     explicit UnopenableFile (const juce::File& file);
     ~UnopenableFile();
+
+    /** False when the file can be opened all the same. */
+    bool isInEffect() const;
 
 private:
     struct Native;

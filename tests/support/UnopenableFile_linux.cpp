@@ -1,37 +1,39 @@
 #include "UnopenableFile.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-// Permissions do not stop root, so the limit on open descriptors is lowered until exactly one
-// descriptor number is free below it.
 struct UnopenableFile::Native
 {
-    rlimit previous {};
+    juce::File file;
+    mode_t previous = 0644;
 };
 
-UnopenableFile::UnopenableFile (const juce::File&)
+UnopenableFile::UnopenableFile (const juce::File& file)
     : native (std::make_unique<Native>())
 {
-    getrlimit (RLIMIT_NOFILE, &native->previous);
+    native->file = file;
+    struct stat info {};
 
-    int freeFound = 0, limit = 0;
+    if (stat (file.getFullPathName().toRawUTF8(), &info) == 0)
+        native->previous = info.st_mode & 07777;
 
-    for (int fd = 0; freeFound < 2; ++fd)
-    {
-        if (fcntl (fd, F_GETFD) == -1 && errno == EBADF)
-            ++freeFound;
-
-        limit = fd;
-    }
-
-    rlimit lowered = native->previous;
-    lowered.rlim_cur = (rlim_t) limit;
-    setrlimit (RLIMIT_NOFILE, &lowered);
+    chmod (file.getFullPathName().toRawUTF8(), 0);
 }
 
 UnopenableFile::~UnopenableFile()
 {
-    setrlimit (RLIMIT_NOFILE, &native->previous);
+    chmod (native->file.getFullPathName().toRawUTF8(), native->previous);
+}
+
+bool UnopenableFile::isInEffect() const
+{
+    const int fd = open (native->file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return true;
+
+    close (fd);
+    return false;
 }

@@ -21,3 +21,8 @@ UnopenableFile::~UnopenableFile()
     if (native->handle != INVALID_HANDLE_VALUE)
         ::CloseHandle (native->handle);
 }
+
+bool UnopenableFile::isInEffect() const
+{
+    return native->handle != INVALID_HANDLE_VALUE;
+}

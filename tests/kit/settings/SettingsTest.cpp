@@ -112,6 +112,9 @@ TEST (Json, GuardReadsTheTextAsJucesParserDoes)
         { "the largest integer", "[9223372036854775807, -9223372036854775807]", true },
         { "an integer that overflows", "[99999999999999999999]", false },
         { "the smallest integer cannot be negated", "[-9223372036854775808]", false },
+        { "an exponent of six digits", "[1.5e-999999, 2E+000001]", true },
+        { "an exponent that overflows while it is read", "[1e99999999999]", false },
+        { "an exponent after a minus sign's odd first digit", "[--1e99999999999]", false },
         { "an unterminated string", "[\"abc", false },
         { "an empty property name", R"({"": 1})", false },
         { "empty text", "", true },
@@ -477,6 +480,10 @@ TEST_F (SettingsStore, AFileThatCannotBeOpenedIsLeftAlone)
 
     {
         UnopenableFile blocked (file);
+
+        if (! blocked.isInEffect())
+            GTEST_SKIP() << "this process can open any file (root ignores permissions)";
+
         read = ! settings::readSection (key, ui).isVoid();
         set = settings::setValue (key, ui, "theme", "nord");
         updated = settings::updateSection (key, ui, [] (juce::DynamicObject& o) { o.setProperty ("scale", 3); });
