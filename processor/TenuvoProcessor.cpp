@@ -20,8 +20,10 @@ namespace
             || type == juce::AudioProcessor::wrapperType_Standalone;
     }
 
-    // The most elements a state may hold: far more than this processor saves.
-    constexpr int maxStateElements = 256;
+    // The most elements (and so the deepest nesting) a state may hold: far more than the two
+    // this processor saves. JUCE's parser takes time exponential in the depth of some badly
+    // nested texts, and recurses once per level.
+    constexpr int maxStateElements = 16;
 
     // Every multi-byte sequence whole, with nothing after its lead byte but continuation bytes.
     bool isWholeUtf8 (const char* text)
@@ -43,8 +45,8 @@ namespace
     }
 
     // JUCE's XML parser expands entities, reads past the end of text that is not valid UTF-8,
-    // and recurses once per nested element. A state needs no entities and has a handful of
-    // elements, so the text that getXmlFromBinary would parse is checked first.
+    // and recurses once per nested element. A state needs no entities and has two elements, so
+    // the text that getXmlFromBinary would parse is checked first.
     bool isSafeStateXml (const void* data, int sizeInBytes)
     {
         if (sizeInBytes <= 8)

@@ -33,6 +33,8 @@ namespace tavoli
         auto lock = std::make_unique<juce::InterProcessLock> (name);
         const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
+        // JUCE's lock gives up at once for a time-out of 0 whenever the mutex exists, held or
+        // not, so every try waits at least a millisecond.
         for (;;)
         {
             if (juce::Thread::currentThreadShouldExit())
@@ -40,14 +42,14 @@ namespace tavoli
 
             const auto left = giveUpAt - juce::Time::getMillisecondCounterHiRes();
 
-            if (left <= 0)
-                return false;
-
             if (lock->enter (juce::jlimit (1, 20, (int) left)))
             {
                 native->lock = std::move (lock);
                 return true;
             }
+
+            if (left <= 0)
+                return false;
 
             juce::Thread::sleep (1);   // a mutex that cannot be created fails at once
         }

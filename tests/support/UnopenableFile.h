@@ -6,8 +6,7 @@
 
 /** While it lives, the file exists but this process cannot open it to read, if the platform
     lets a test arrange that: on Linux its permissions are taken away (which does not stop
-    root), on Windows another handle holds it open in a way that refuses JUCE's reading (a
-    sharing violation) while a copy of the file would still be allowed. */
+    root), on Windows another handle holds it open sharing nothing (a sharing violation). */
 class UnopenableFile
 {
 public:

@@ -2,8 +2,7 @@
 
 #include <windows.h>
 
-// A handle with delete access whose sharing allows reading and deleting: JUCE's reader, which
-// does not share delete access, gets a sharing violation, while a copy of the file would not.
+// A handle that shares nothing: JUCE's reader gets a sharing violation.
 struct UnopenableFile::Native
 {
     HANDLE handle = INVALID_HANDLE_VALUE;
@@ -12,7 +11,7 @@ struct UnopenableFile::Native
 UnopenableFile::UnopenableFile (const juce::File& file)
     : native (std::make_unique<Native>())
 {
-    native->handle = ::CreateFileW (file.getFullPathName().toWideCharPointer(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+    native->handle = ::CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ, 0,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
