@@ -45,8 +45,8 @@ namespace
     }
 
     // JUCE's XML parser expands entities, reads past the end of text that is not valid UTF-8,
-    // and recurses once per nested element. A state needs no entities and has two elements, so
-    // the text that getXmlFromBinary would parse is checked first.
+    // recurses once per nested element and can loop forever. A state needs no entities and has
+    // two elements, so the text that getXmlFromBinary would parse is checked first.
     bool isSafeStateXml (const void* data, int sizeInBytes)
     {
         if (sizeInBytes <= 8)
@@ -68,7 +68,14 @@ namespace
             if (*p == '<' && ++elements > maxStateElements)
                 return false;
 
-        return ! text.containsIgnoreCase ("<!DOCTYPE") && ! text.containsIgnoreCase ("<!ENTITY");
+        // JUCE's parser loops forever on a processing instruction followed by text inside an
+        // element; a state has none but its leading declaration.
+        auto body = text.trimStart();
+
+        if (body.startsWith ("<?xml"))
+            body = body.fromFirstOccurrenceOf ("?>", false, false);
+
+        return ! body.contains ("<?") && ! text.containsIgnoreCase ("<!DOCTYPE") && ! text.containsIgnoreCase ("<!ENTITY");
     }
 }
 
