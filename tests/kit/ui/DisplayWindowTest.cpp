@@ -411,7 +411,9 @@ TEST_F (DisplayWindow, TheRendererItemSwitchesTheRendererAndStoresTheChoice)
     EXPECT_EQ (stored ("openGL"), juce::var (false));
     EXPECT_TRUE (stored ("scale").isVoid());
 
-    juce::PopupMenu::MenuItemIterator it (editor.displayMenu->buildMenu());
+    // The iterator keeps a reference: the menu must outlive it.
+    const auto menu = editor.displayMenu->buildMenu();
+    juce::PopupMenu::MenuItemIterator it (menu);
     bool found = false;
     while (it.next())
         if (it.getItem().itemID == DisplayMenu::openGLItemId)
