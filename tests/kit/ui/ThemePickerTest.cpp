@@ -329,7 +329,9 @@ TEST_F (ThemePickerTest, ApplyAndCancelRoutes)
         EXPECT_EQ (stored(), row.applies) << row.name;
 
         if (row.applies)
+        {
             EXPECT_EQ (readSelection (owner.settingsKey), (Selection { 3, 0 })) << row.name;
+        }
 
         EXPECT_EQ (owner.getButtonText(), row.applies ? "Gruvbox Dark" : "Catppuccin Mocha") << row.name;
         EXPECT_EQ (content.getIndexOfChildComponent (button->closingPicker.get()), -1) << row.name << ": off the screen at once";
@@ -440,7 +442,10 @@ TEST_F (ThemePickerTest, ButtonsStackFromTheBottomOfTheRightColumn)
         std::vector<SiblingPlugin> siblings;
 
         if (row.withSibling)
+        {
             siblings.push_back ({ "TAVOLI/Ornaty", "Ornaty" });
+            temp.folder.getChildFile ("TAVOLI/Ornaty").createDirectory();   // an installed sibling
+        }
 
         ThemePicker picker (&owner, siblings);
         const auto width = picker.preferredSize (24).width;
@@ -455,7 +460,9 @@ TEST_F (ThemePickerTest, ButtonsStackFromTheBottomOfTheRightColumn)
         EXPECT_EQ (picker.shareToggle.isVisible(), row.withSibling) << row.name;
 
         if (row.withSibling)
+        {
             EXPECT_EQ (picker.shareToggle.getBounds(), inColumn (row.toggle)) << row.name;
+        }
 
         picker.closed = true;
     }
