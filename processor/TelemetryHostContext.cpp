@@ -1,5 +1,7 @@
 #include "TelemetryHostContext.h"
 
+#include "../kit/services/Platform.h"
+
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
 #include <pluginterfaces/vst/ivsthostapplication.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
@@ -52,13 +54,7 @@ namespace tavoli
         if (name.containsAnyOf ("/\\\r\n\t"))
             return {};
 
-        auto result = name.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ._()+-").trim();
-
-        while (result.isNotEmpty() && juce::String ("._()+-").containsChar (result[0]))
-            result = result.substring (1);
-
-        result = result.trim().substring (0, 64);
-
+        const auto result = cleanText (name, 64, TrimAgain::beforeCut);
         return result.equalsIgnoreCase ("Unknown") ? juce::String() : result;
     }
 }

@@ -20,19 +20,62 @@ namespace
             || type == juce::AudioProcessor::wrapperType_Standalone;
     }
 
-    // JUCE's XML parser expands entities; a state never needs them.
-    bool declaresDocumentType (const void* data, int sizeInBytes)
+    // The most elements (and so the deepest nesting) a state may hold: far more than the two
+    // this processor saves. JUCE's parser takes time exponential in the depth of some badly
+    // nested texts, and recurses once per level.
+    constexpr int maxStateElements = 16;
+
+    // Every multi-byte sequence whole, with nothing after its lead byte but continuation bytes.
+    bool isWholeUtf8 (const char* text)
+    {
+        for (auto* p = reinterpret_cast<const juce::uint8*> (text); *p != 0;)
+        {
+            const auto lead = *p++;
+            int following = lead < 0x80 ? 0 : (lead & 0xe0) == 0xc0 ? 1 : (lead & 0xf0) == 0xe0 ? 2 : (lead & 0xf8) == 0xf0 ? 3 : -1;
+
+            if (following < 0)
+                return false;
+
+            for (; following > 0; --following, ++p)
+                if ((*p & 0xc0) != 0x80)   // a zero byte ends the text here too
+                    return false;
+        }
+
+        return true;
+    }
+
+    // JUCE's XML parser expands entities, reads past the end of text that is not valid UTF-8,
+    // recurses once per nested element and can loop forever. A state needs no entities and has
+    // two elements, so the text that getXmlFromBinary would parse is checked first.
+    bool isSafeStateXml (const void* data, int sizeInBytes)
     {
         if (sizeInBytes <= 8)
-            return false;
+            return true;   // getXmlFromBinary refuses it
 
         const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
         if (length <= 0)
-            return false;
+            return true;   // refused as well
 
         const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
-        return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
+
+        if (! isWholeUtf8 (text.toRawUTF8()))
+            return false;
+
+        int elements = 0;
+
+        for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+            if (*p == '<' && ++elements > maxStateElements)
+                return false;
+
+        // JUCE's parser loops forever on a processing instruction followed by text inside an
+        // element; a state has none but its leading declaration.
+        auto body = text.trimStart();
+
+        if (body.startsWith ("<?xml"))
+            body = body.fromFirstOccurrenceOf ("?>", false, false);
+
+        return ! body.contains ("<?") && ! text.containsIgnoreCase ("<!DOCTYPE") && ! text.containsIgnoreCase ("<!ENTITY");
     }
 }
 
@@ -52,9 +95,14 @@ TenuvoProcessor::TenuvoProcessor (const juce::String& serviceBaseToUse)
     updateChecker.start();
 }
 
-// Members go in reverse order: the telemetry client and the update checker each stop their
-// thread (cancelling a request in flight) before anything they use is gone.
-TenuvoProcessor::~TenuvoProcessor() = default;
+// Every worker is asked to stop before any is waited for, so that their stops overlap; then the
+// members go in reverse order, the telemetry client and the update checker each waiting for
+// their thread before anything they use is gone.
+TenuvoProcessor::~TenuvoProcessor()
+{
+    telemetry.signalStop();
+    updateChecker.signalStop();
+}
 
 juce::AudioProcessor::BusesProperties TenuvoProcessor::busesForWrapper (WrapperType type)
 {
@@ -140,7 +188,7 @@ void TenuvoProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TenuvoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || declaresDocumentType (data, sizeInBytes))
+    if (data == nullptr || ! isSafeStateXml (data, sizeInBytes))
         return;
 
     if (auto xml = getXmlFromBinary (data, sizeInBytes))

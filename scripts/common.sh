@@ -24,6 +24,12 @@ test_packages=(
     libgl1-mesa-dri libglx-mesa0
 )
 
+# The sanitizer build of the tests and the fuzz targets: Debian's clang with its sanitizer and
+# libFuzzer runtimes, and its symbolizer for readable reports.
+sanitizer_test_packages=(
+    clang-14 libclang-rt-14-dev llvm-14
+)
+
 # The Windows test host runs under wine64.
 windows_test_packages=(
     wine wine64

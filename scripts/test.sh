@@ -8,6 +8,7 @@ source "$(dirname "$0")/common.sh"
 parse_platform_options "$@"
 
 packages=("${build_packages[@]}" "${test_packages[@]}")
+[ "$build_linux" -eq 1 ] && packages+=("${sanitizer_test_packages[@]}")
 [ "$build_windows" -eq 1 ] && packages+=("${windows_build_packages[@]}" "${windows_test_packages[@]}")
 "$root/scripts/install-packages.sh" "${packages[@]}"
 
@@ -32,12 +33,24 @@ fi
 windows_tests=""
 [ "$build_windows" -eq 1 ] && windows_tests="$windows_build"
 
+# The headless tests again with AddressSanitizer and UndefinedBehaviorSanitizer, and the libFuzzer
+# targets, in one clang build (JUCE's modules compile once for both); their tests run in the
+# Linux test build's CTest run, named "asan." and "fuzz.".
+sanitizer_build="$root/build/sanitize"
+sanitizer_flags="-O1 -gline-tables-only -DNDEBUG"
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$sanitizer_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
+      -DSOSTRA_SANITIZE=ON -DSOSTRA_BUILD_TESTS=ON \
+      -DSOSTRA_SERVICE_BASE=http://127.0.0.1:9 -DSOSTRA_SITE_BASE=http://127.0.0.1:9 >/dev/null
+cmake --build "$sanitizer_build" -- -j "$jobs"
+
 build="$root/build/tests"
 # The services point at a closed port on loopback: no test build ever reaches outside the machine.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DSOSTRA_BUILD_TESTS=ON -DSOSTRA_BUILD_BENCHMARKS=ON \
       -DSOSTRA_SERVICE_BASE=http://127.0.0.1:9 -DSOSTRA_SITE_BASE=http://127.0.0.1:9 \
-      -DSOSTRA_TEST_DISPLAY="$display_state" -DSOSTRA_WINDOWS_TEST_BUILD="$windows_tests" >/dev/null
+      -DSOSTRA_TEST_DISPLAY="$display_state" -DSOSTRA_WINDOWS_TEST_BUILD="$windows_tests" \
+      -DSOSTRA_SANITIZER_TEST_BUILD="$sanitizer_build" >/dev/null
 cmake --build "$build" -- -j "$jobs"
 
 cd "$build"

@@ -2,16 +2,26 @@
 
 namespace tavoli
 {
-    juce::String cleanHostApplicationVersion (const juce::String& raw)
+    juce::String cleanText (const juce::String& raw, int maxLength, TrimAgain order)
     {
         static const juce::String allowed ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ._()+-");
+        static const juce::String leading ("._()+-");
 
         auto text = raw.retainCharacters (allowed).trim();
+        int start = 0;
 
-        while (text.isNotEmpty() && juce::String ("._()+-").containsChar (text[0]))
-            text = text.substring (1);
+        while (start < text.length() && leading.containsChar (text[start]))
+            ++start;
 
-        return text.substring (0, 32).trim();
+        text = text.substring (start);
+
+        return order == TrimAgain::beforeCut ? text.trim().substring (0, maxLength)
+                                             : text.substring (0, maxLength).trim();
+    }
+
+    juce::String cleanHostApplicationVersion (const juce::String& raw)
+    {
+        return cleanText (raw, 32, TrimAgain::afterCut);
     }
 
     juce::String hostApplicationVersion()

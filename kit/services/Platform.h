@@ -21,4 +21,12 @@ namespace tavoli
     /** Keeps letters, digits, space and "._()+-", trims, drops leading "._()+-", keeps 32
         characters and trims again. */
     juce::String cleanHostApplicationVersion (const juce::String& raw);
+
+    /** Where cleanText trims the second time: before cutting (a space at the cut stays) or after. */
+    enum class TrimAgain { beforeCut, afterCut };
+
+    /** The kit's cleaning of a host's name or version: keeps letters, digits, space and
+        "._()+-", trims, drops every leading "._()+-", then cuts at maxLength characters and
+        trims again, in the given order. */
+    juce::String cleanText (const juce::String& raw, int maxLength, TrimAgain order);
 }

@@ -100,6 +100,12 @@ namespace tavoli
             stream->cancel();
     }
 
+    void ServiceRequest::signalStop (juce::Thread& worker, ServiceRequest& request)
+    {
+        worker.signalThreadShouldExit();
+        request.cancel();
+    }
+
     void ServiceRequest::stopWorker (juce::Thread& worker, ServiceRequest& request)
     {
         worker.signalThreadShouldExit();

@@ -46,6 +46,10 @@ namespace tavoli
             request that has not started yet is not started at all. */
         void cancel();
 
+        /** Any thread: asks the worker to exit and cancels its request, without waiting. A worker
+            waiting for the settings lock gives up too. */
+        static void signalStop (juce::Thread& worker, ServiceRequest& request);
+
         /** Signals the worker to exit, cancels its request and waits until it has ended, however
             long that takes; the worker is never killed. */
         static void stopWorker (juce::Thread& worker, ServiceRequest& request);

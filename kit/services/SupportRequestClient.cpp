@@ -62,7 +62,7 @@ namespace tavoli
         if (r.projectJson.isNotEmpty())
             o.setProperty ("project_json", r.projectJson);
 
-        return juce::JSON::toString (body, false, 15);
+        return json::toString (body, false, 15);
     }
 
     void SupportRequestClient::run()
@@ -87,24 +87,31 @@ namespace tavoli
         if (threadShouldExit())
             return;
 
-        SupportResponse response;
-        response.httpStatus = reply.status;
-
         if (! reply.connected)
         {
+            SupportResponse response;
+            response.httpStatus = reply.status;
             response.message = unreachableMessage;
             complete (std::move (response));
             return;
         }
 
-        const auto answer = reply.bodyValid ? json::parse (reply.body) : juce::var();
-        const bool is2xx = reply.status >= 200 && reply.status <= 299;
+        complete (readReply (reply.status, reply.bodyValid ? reply.body : juce::String()));
+    }
+
+    SupportResponse SupportRequestClient::readReply (int status, const juce::String& body)
+    {
+        SupportResponse response;
+        response.httpStatus = status;
+
+        const auto answer = json::parse (body);
+        const bool is2xx = status >= 200 && status <= 299;
 
         response.ok = is2xx && (bool) answer.getProperty ("ok", false);
         response.requestId = json::isObject (answer) ? answer.getProperty ("requestId", {}).toString().trim() : juce::String();
 
-        if (reply.status == 429)              response.message = tooManyMessage;
-        else if (reply.status >= 500)         response.message = unavailableMessage;
+        if (status == 429)                    response.message = tooManyMessage;
+        else if (status >= 500)               response.message = unavailableMessage;
         else if (response.ok)                 response.message = sentMessage;
         else                                  response.message = notSentMessage;
 
@@ -116,7 +123,7 @@ namespace tavoli
                 response.message = own;
         }
 
-        complete (std::move (response));
+        return response;
     }
 
     void SupportRequestClient::complete (SupportResponse response)

@@ -37,6 +37,10 @@ namespace tavoli
         static constexpr const char* sentMessage = "Message sent.";
         static constexpr const char* notSentMessage = "The support request could not be sent.";
 
+        /** The response a reply with this status and body gives (an empty body for one that was
+            not read whole). */
+        static SupportResponse readReply (int status, const juce::String& body);
+
     private:
         void run() override;
         static juce::String buildBody (const SupportRequest& request);

@@ -70,6 +70,12 @@ namespace tavoli
         ServiceRequest::stopWorker (*this, request);
     }
 
+    void TelemetryClient::signalStop()
+    {
+        stopTimer();
+        ServiceRequest::signalStop (*this, request);
+    }
+
     //==============================================================================
     juce::String TelemetryClient::consentDescription()
     {
@@ -153,8 +159,11 @@ namespace tavoli
     //==============================================================================
     void TelemetryClient::prepare (double sampleRate)
     {
-        const double rate = sampleRate > 0.0 ? sampleRate : 0.0;   // also not-a-number
-        const auto threshold = (juce::int64) (rate * 5.0);
+        const double samples = (sampleRate > 0.0 ? sampleRate : 0.0) * 5.0;   // not-a-number gives 0
+
+        // An infinite or absurd rate is clamped before the conversion, as the engine clamps its hold.
+        const auto threshold = samples < (double) maxUsageThresholdSamples ? (juce::int64) samples
+                                                                            : maxUsageThresholdSamples;
 
         usageThresholdSamples.store (threshold);
         samplesPlayed.store (0);
@@ -346,7 +355,7 @@ namespace tavoli
         o.setProperty ("event_type", "daily_heartbeat");
         o.setProperty ("event_at", nowIso());
 
-        return juce::JSON::toString (document, false, 15);
+        return json::toString (document, false, 15);
     }
 
     bool TelemetryClient::postJson (const juce::String& json)

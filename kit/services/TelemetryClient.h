@@ -36,7 +36,13 @@ namespace tavoli
         };
 
         explicit TelemetryClient (Config&& configToUse);
+
+        /** Stops the timer and the thread, waiting for the thread however long it takes. */
         ~TelemetryClient() override;
+
+        /** Message thread: stops the timer and asks the thread to stop without waiting, so that an
+            owner can stop several workers at once before the destructors wait. */
+        void signalStop();
 
         //==============================================================================
         // Consent and the welcome card (message thread).
@@ -70,6 +76,10 @@ namespace tavoli
 
         /** The major version in an operating system name ("Windows 11" gives "11"), else "Unknown". */
         static juce::String osMajorVersion (const juce::String& operatingSystemName);
+
+        /** The usage threshold of an infinite or absurd sample rate; far from overflowing when
+            a block is added to a count below it. */
+        static constexpr juce::int64 maxUsageThresholdSamples = juce::int64 (1) << 62;
 
         /** The local date of a time, as its first ten ISO 8601 characters. */
         static juce::String localDate (juce::Time time);

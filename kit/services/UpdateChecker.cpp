@@ -31,6 +31,11 @@ namespace tavoli
         ServiceRequest::stopWorker (*this, request);
     }
 
+    void UpdateChecker::signalStop()
+    {
+        ServiceRequest::signalStop (*this, request);
+    }
+
     void UpdateChecker::start()
     {
         if (started.exchange (true))
@@ -140,26 +145,38 @@ namespace tavoli
         }
 
         // Only a complete 2xx answer whose body is a JSON object counts.
-        const auto manifest = reply.isSuccess() && reply.bodyValid ? json::parse (reply.body) : juce::var();
+        const auto answer = reply.isSuccess() && reply.bodyValid ? readManifest (reply.body, config.currentVersion)
+                                                                 : std::nullopt;
 
-        if (! json::isObject (manifest))
+        if (! answer.has_value())
         {
             setInfo (fallback);
             sendChangeMessage();
             return;
         }
 
-        UpdateInfo result { upToDate, stringOf (manifest, "latest_version"),
-                            downloadAddressOf (manifest), stringOf (manifest, "release_notes_url") };
-
-        if (compareVersions (result.latestVersion, config.currentVersion) == 1 && result.downloadUrl.isNotEmpty())
-            result.status = updateAvailable;
-
+        const auto result = *answer;
         setInfo (result);
         sendChangeMessage();
 
         if (! threadShouldExit())
             saveCache (result);
+    }
+
+    std::optional<UpdateInfo> UpdateChecker::readManifest (const juce::String& body, const juce::String& currentVersion)
+    {
+        const auto manifest = json::parse (body);
+
+        if (! json::isObject (manifest))
+            return std::nullopt;
+
+        UpdateInfo result { upToDate, stringOf (manifest, "latest_version"),
+                            downloadAddressOf (manifest), stringOf (manifest, "release_notes_url") };
+
+        if (compareVersions (result.latestVersion, currentVersion) == 1 && result.downloadUrl.isNotEmpty())
+            result.status = updateAvailable;
+
+        return result;
     }
 
     std::optional<std::vector<juce::int32>> UpdateChecker::parseVersion (const juce::String& text)

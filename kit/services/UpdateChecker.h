@@ -36,7 +36,12 @@ namespace tavoli
         };
 
         explicit UpdateChecker (Config configToUse);
+
+        /** Stops the thread, waiting for it however long it takes. */
         ~UpdateChecker() override;
+
+        /** Any thread: asks the fetch to stop without waiting (see TelemetryClient::signalStop). */
+        void signalStop();
 
         /** Message thread, once: applies a cached update and fetches unless the cache is fresh. */
         void start();
@@ -45,6 +50,10 @@ namespace tavoli
         juce::String getLatestVersion() const;
         juce::String getDownloadUrl() const;
         UpdateInfo getInfo() const;
+
+        /** The result a manifest body gives against the running version; none when the body is
+            not a JSON object the guard lets through. */
+        static std::optional<UpdateInfo> readManifest (const juce::String& body, const juce::String& currentVersion);
 
         /** Dotted decimal numbers with an optional leading "v"; a piece of more than nine digits fails. */
         static std::optional<std::vector<juce::int32>> parseVersion (const juce::String& text);

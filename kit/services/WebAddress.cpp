@@ -49,7 +49,8 @@ namespace tavoli::web
         {
             const auto c = *p;
 
-            if (isSpaceOrControl (c) || c == '"' || c == '\'' || c == '$' || c == '`')
+            // A browser reads "\" as "/", so "https://evil\@localhost/" would open another host.
+            if (isSpaceOrControl (c) || c == '"' || c == '\'' || c == '$' || c == '`' || c == '\\')
                 return false;
         }
 

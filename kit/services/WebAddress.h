@@ -16,7 +16,7 @@ namespace tavoli::web
     bool isLoopbackHost (const juce::String& host);
 
     /** An absolute https address with a host (http only on loopback), at most maxAddressLength
-        characters, with no white space, quotes, "$", backtick or control characters. */
+        characters, with no white space, quotes, "$", backtick, backslash or control characters. */
     bool isAllowedAddress (const juce::String& address);
 
     /** Opens an allowed address in the default browser without going through a shell; false

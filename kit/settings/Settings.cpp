@@ -12,10 +12,14 @@ namespace tavoli::settings
     {
         struct Root
         {
+            enum class Text { none, object, invalid, unreadable };
+
             juce::var object;
-            bool keepAside = false;   // the file holds text that is not a JSON object
+            Text text = Text::none;
         };
 
+        // A file that exists but cannot be read stays as it is: no write may start from an empty
+        // root in its place. Only a file that was read and is not a JSON object is replaced.
         Root readRoot (const juce::File& file)
         {
             Root root { new juce::DynamicObject() };
@@ -27,17 +31,29 @@ namespace tavoli::settings
 
             if (in.failedToOpen())
             {
-                root.keepAside = true;
+                root.text = Root::Text::unreadable;
                 return root;
             }
 
             const auto text = in.readEntireStreamAsString();
+
+            if (in.getStatus().failed())
+            {
+                root.text = Root::Text::unreadable;
+                return root;
+            }
+
             auto parsed = json::parse (text);
 
             if (json::isObject (parsed))
+            {
                 root.object = parsed;
-            else
-                root.keepAside = text.trim().isNotEmpty() || in.getStatus().failed();
+                root.text = Root::Text::object;
+            }
+            else if (text.trim().isNotEmpty())
+            {
+                root.text = Root::Text::invalid;
+            }
 
             return root;
         }
@@ -73,25 +89,20 @@ namespace tavoli::settings
             return file.getSize() == (juce::int64) numBytes;
         }
 
-        bool writeRoot (const juce::File& file, juce::var root, bool keepOldFileAside)
+        bool writeRoot (const juce::File& file, const Root& root)
         {
-            auto* object = root.getDynamicObject();
+            auto* object = root.object.getDynamicObject();
 
-            if (object == nullptr)
+            if (object == nullptr || root.text == Root::Text::unreadable)
                 return false;
 
-            const auto folder = file.getParentDirectory();
-
-            if (folder.createDirectory().failed())
-                return false;
-
-            if (keepOldFileAside && ! keepAside (file))
+            if (root.text == Root::Text::invalid && ! keepAside (file))
                 return false;
 
             object->setProperty ("schema", 1);
 
             // The one-line text holds no line break, so none is written.
-            const auto text = juce::JSON::toString (root, true, 15);
+            const auto text = juce::JSON::toString (root.object, true, 15);
 
             juce::TemporaryFile temp (file);
 
@@ -99,19 +110,30 @@ namespace tavoli::settings
                 return false;
 
             for (auto* name : obsoleteFiles)
-                folder.getChildFile (name).deleteFile();
+                file.getSiblingFile (name).deleteFile();
 
             return true;
         }
 
-        // Runs the operation on the root with both locks held; the fallback when they cannot be had.
+        // Reads of a missing folder find nothing and take no lock, and so do edits of another
+        // product's file; writes of the product's own file create the folder first, since the
+        // lock may live in it.
+        enum class Folder { mustExist, create };
+
+        // Runs the operation on the root with both locks held; the fallback when they cannot be
+        // had.
         template <typename Result, typename Operation>
-        Result withLockedRoot (const SettingsKey& key, Result fallback, Operation&& operation)
+        Result withLockedRoot (const SettingsKey& key, Folder folderRule, Result fallback, Operation&& operation)
         {
             const juce::ScopedLock sl (storeLock);
 
             const auto file = settingsFile (key);
-            SettingsFileLock fileLock (lockName (file));
+            const auto folder = file.getParentDirectory();
+
+            if (folderRule == Folder::mustExist ? ! folder.isDirectory() : folder.createDirectory().failed())
+                return fallback;
+
+            SettingsFileLock fileLock (lockName (file), folder);
 
             if (! fileLock.enter())
                 return fallback;
@@ -169,7 +191,7 @@ namespace tavoli::settings
         if (key.folder.isEmpty())
             return {};
 
-        return withLockedRoot (key, juce::var(), [&] (const juce::File&, const Root& root)
+        return withLockedRoot (key, Folder::mustExist, juce::var(), [&] (const juce::File&, const Root& root)
         {
             return sectionOf (root.object, section);
         });
@@ -196,10 +218,10 @@ namespace tavoli::settings
         if (key.folder.isEmpty())
             return false;
 
-        return withLockedRoot (key, false, [&] (const juce::File& file, Root root)
+        return withLockedRoot (key, Folder::create, false, [&] (const juce::File& file, Root root)
         {
             takeOrCreateSection (root.object, section).getDynamicObject()->setProperty (name, value);
-            return writeRoot (file, root.object, root.keepAside);
+            return writeRoot (file, root);
         });
     }
 
@@ -208,10 +230,10 @@ namespace tavoli::settings
         if (key.folder.isEmpty() || ! json::isObject (object))
             return false;
 
-        return withLockedRoot (key, false, [&] (const juce::File& file, Root root)
+        return withLockedRoot (key, Folder::create, false, [&] (const juce::File& file, Root root)
         {
             root.object.getDynamicObject()->setProperty (section, object);
-            return writeRoot (file, root.object, root.keepAside);
+            return writeRoot (file, root);
         });
     }
 
@@ -220,12 +242,12 @@ namespace tavoli::settings
         if (key.folder.isEmpty() || edit == nullptr)
             return false;
 
-        return withLockedRoot (key, false, [&] (const juce::File& file, Root root)
+        return withLockedRoot (key, Folder::create, false, [&] (const juce::File& file, Root root)
         {
             auto object = takeOrCreateSection (root.object, section);
             edit (*object.getDynamicObject());
             root.object.getDynamicObject()->setProperty (section, object);
-            return writeRoot (file, root.object, root.keepAside);
+            return writeRoot (file, root);
         });
     }
 
@@ -233,14 +255,14 @@ namespace tavoli::settings
     namespace
     {
         // The root of another product's file when it may be edited: the file is missing or
-        // holds a JSON object (checked again on its text, so a blank file counts as foreign
-        // content too). Void otherwise.
+        // holds a JSON object (a blank, unreadable or invalid file is left to its owner). Void
+        // otherwise.
         juce::var editableRoot (const juce::File& file, const Root& root)
         {
             if (! file.exists())
                 return root.object;
 
-            if (root.keepAside || ! file.existsAsFile() || ! json::isObject (json::parse (file.loadFileAsString())))
+            if (root.text != Root::Text::object || ! file.existsAsFile())
                 return {};
 
             return root.object;
@@ -267,7 +289,7 @@ namespace tavoli::settings
         if (key.folder.isEmpty())
             return false;
 
-        return withLockedRoot (key, false, [&] (const juce::File& file, const Root& root)
+        return withLockedRoot (key, Folder::mustExist, false, [&] (const juce::File& file, const Root& root)
         {
             const auto object = editableRoot (file, root);
             return json::isObject (object) && editableSection (object, section, result);
@@ -280,7 +302,7 @@ namespace tavoli::settings
         if (key.folder.isEmpty() || edit == nullptr)
             return false;
 
-        return withLockedRoot (key, false, [&] (const juce::File& file, const Root& root)
+        return withLockedRoot (key, Folder::mustExist, false, [&] (const juce::File& file, const Root& root)
         {
             auto object = editableRoot (file, root);
             juce::var sectionObject;

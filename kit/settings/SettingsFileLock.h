@@ -13,17 +13,30 @@ namespace tavoli
     class SettingsFileLock
     {
     public:
-        explicit SettingsFileLock (juce::String lockName);
+        /** Longest wait for the lock: a peer that hangs while holding it costs a settings call
+            this long at most. */
+        static constexpr int defaultTimeoutMs = 2000;
+
+        /** The settings file's folder is where the lock lives when the platform keeps it in a
+            file and the user has no private runtime folder. */
+        SettingsFileLock (juce::String lockName, juce::File settingsFolder);
         ~SettingsFileLock();
 
-        /** Waits without a time-out; false when the lock cannot be created or entered. */
-        bool enter();
+        /** Waits at most timeoutMs, and gives up at once when the calling thread is a
+            juce::Thread that has been asked to exit (its owner is stopping it); false when the
+            lock cannot be created or entered in time. */
+        bool enter (int timeoutMs = defaultTimeoutMs);
         void exit();
+
+        /** Where the lock of a settings file in that folder lives; empty where the platform's
+            lock is no file. */
+        static juce::File lockFile (const juce::String& lockName, const juce::File& settingsFolder);
 
     private:
         struct Native;
 
         juce::String name;
+        juce::File folder;
         std::unique_ptr<Native> native;
 
         JUCE_DECLARE_NON_COPYABLE (SettingsFileLock)

@@ -75,7 +75,7 @@ void RoundedShapes<Base>::drawTextEditorOutline (juce::Graphics& g, int width, i
 
 template <typename Base>
 void RoundedShapes<Base>::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,
-                                                              const juce::PopupMenu::Options&)
+                                                              const juce::PopupMenu::Options& options)
 {
     if (isMenuBackgroundOpaque())
     {
@@ -84,8 +84,14 @@ void RoundedShapes<Base>::drawPopupMenuBackgroundWithOptions (juce::Graphics& g,
     }
 
     const auto area = nonNegative (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f);
+    const auto background = painted (this->findColour (juce::PopupMenu::backgroundColourId));
 
-    g.setColour (painted (this->findColour (juce::PopupMenu::backgroundColourId)));
+    // A desktop menu window that the system cannot show see-through is opaque and filled white
+    // by JUCE: its corners take the menu's colour instead.
+    if (options.getParentComponent() == nullptr && ! juce::Desktop::canUseSemiTransparentWindows())
+        g.fillAll (background);
+
+    g.setColour (background);
     g.fillRoundedRectangle (area, 4.0f);
     g.setColour (currentPalette().colour (overlay2));
     g.drawRoundedRectangle (area, 4.0f, 1.0f);
@@ -136,6 +142,15 @@ void RoundedShapes<Base>::drawPopupMenuUpDownArrowWithOptions (juce::Graphics& g
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (clip);
     Base::drawPopupMenuUpDownArrowWithOptions (g, width, height, isScrollUpArrow, options);
+}
+
+template <typename Base>
+void RoundedShapes<Base>::preparePopupMenuWindow (juce::Component& newWindow)
+{
+    Base::preparePopupMenuWindow (newWindow);
+
+    if (! isMenuBackgroundOpaque() && newWindow.getParentComponent() != nullptr)
+        newWindow.setOpaque (false);
 }
 
 template <typename Base>

@@ -26,6 +26,11 @@ namespace tavoli::theme
         void drawPopupMenuUpDownArrowWithOptions (juce::Graphics&, int width, int height, bool isScrollUpArrow,
                                                   const juce::PopupMenu::Options&) override;
 
+        /** A menu window inside a component is made see-through, so that what lies beneath
+            shows outside the rounded shape: JUCE makes it opaque and white wherever the system
+            cannot show see-through desktop windows, even inside a component. */
+        void preparePopupMenuWindow (juce::Component& newWindow) override;
+
         void drawResizableFrame (juce::Graphics&, int w, int h, const juce::BorderSize<int>&) override;
 
     private:

@@ -123,8 +123,12 @@ TEST_F (TenuvoEditorTest, EveryControlLivesInTheContentWrapperAndOnlyTheGripInWi
     EXPECT_TRUE (clicksChildren);
 
     for (auto* child : content.getChildren())
-        if (child != &host && child != &editor().getTooltipWindow())
-            EXPECT_LT (content.getIndexOfChildComponent (child), content.getIndexOfChildComponent (&host)) << child->getName();
+    {
+        if (child == &host || child == &editor().getTooltipWindow())
+            continue;
+
+        EXPECT_LT (content.getIndexOfChildComponent (child), content.getIndexOfChildComponent (&host)) << child->getName();
+    }
 
     EXPECT_EQ (find<tavoli::BrandTitle> (editor())->getName(), "TAVOLI title");
     EXPECT_EQ (button ("Enabled").getButtonText(), "Enabled");

@@ -12,6 +12,9 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iostream>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -125,7 +128,7 @@ TEST (ServiceWiring, PluginFormatNames)
         { juce::AudioProcessor::wrapperType_Unity, "unity" },
         { juce::AudioProcessor::wrapperType_LV2, "lv2" },
         { juce::AudioProcessor::wrapperType_Undefined, "unknown" },
-        { (WrapperType) 99, "unknown" },
+        { static_cast<WrapperType> (12), "unknown" },
     };
 
     for (const auto& [type, name] : rows)
@@ -248,4 +251,107 @@ TEST_F (ProcessorServices, DestroyingWhileTheServiceStallsReturnsPromptly)
 
     EXPECT_EQ (tavoli::settings::settingsFile (productKey).loadFileAsString(), before);
     EXPECT_TRUE (heartbeats().empty());
+}
+
+// A peer process takes the settings lock and never lets go, while the services stall: the
+// manifest on the network and the heartbeat's record on the lock, or the other way round, or
+// both on the network. Destroying the processor ends well inside a generous bound in every
+// trial: a worker waiting for the lock gives up when it is asked to stop, and both workers are
+// asked before either is waited for. The worst case is printed.
+TEST_F (ProcessorServices, TeardownWithAHungPeerAndStalledServicesIsPrompt)
+{
+    const juce::File worker (SOSTRA_SETTINGS_WORKER);
+    const auto marker = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("peer-holds-the-lock");
+    constexpr int trials = 21;
+    double worst = 0.0;
+
+    {
+        auto consenting = makeProcessor (server.url (""));
+        consenting->getTelemetry().setEnabled (true);
+    }
+
+    for (int trial = 0; trial < trials; ++trial)
+    {
+        enum { heartbeatRecordWaitsForTheLock, manifestCacheWaitsForTheLock, bothOnTheNetwork };
+        const int kind = trial % 3;
+
+        marker.deleteFile();
+        juce::ChildProcess peer;
+        std::mutex peerMutex;
+        bool peerStarted = false;
+
+        const auto peerHolds = [&]
+        {
+            {
+                const std::lock_guard<std::mutex> lock (peerMutex);
+
+                if (! peerStarted)
+                    peerStarted = peer.start (juce::StringArray { worker.getFullPathName(), "--hold", productKey.folder, marker.getFullPathName() }, 0);
+            }
+
+            for (int i = 0; i < 1000 && ! marker.existsAsFile(); ++i)
+                juce::Thread::sleep (5);
+        };
+
+        // The heartbeat starts the peer once the run has read its consent; the manifest is
+        // answered only after that.
+        server.setHandler ([&, kind] (const LocalHttpServer::Request& r)
+        {
+            Reply stall;
+            stall.stall = true;
+
+            if (r.target == TenuvoProcessor::heartbeatPath)
+            {
+                peerHolds();
+                return kind == heartbeatRecordWaitsForTheLock ? Reply::json (200, "{}") : stall;
+            }
+
+            for (int i = 0; i < 2000 && ! marker.existsAsFile(); ++i)
+                juce::Thread::sleep (5);
+
+            return kind == manifestCacheWaitsForTheLock ? Reply::json (200, R"({"latest_version": "1.4", "download_url": "https://tavoli.example/d"})")
+                                                        : stall;
+        });
+
+        const auto requestsBefore = server.getNumRequests();
+        auto processor = makeProcessor (server.url (""));
+
+        Transport transport;
+        processor->setPlayHead (&transport);
+        processor->prepareToPlay (48000.0, 512);
+        play (*processor, 5 * 48000);
+        processor->getTelemetry().timerCallback();
+
+        ASSERT_TRUE (server.waitForRequests (requestsBefore + 2)) << trial;
+        ASSERT_TRUE (message_pump::until ([&] { return marker.existsAsFile(); }, 10000)) << trial;
+        juce::Thread::sleep (200);   // the workers reach the lock or the stalled transfer
+
+        // Hang catcher: should the processor wait for the lock, the peer is ended after a while so
+        // that the test can report the time instead of hanging.
+        std::atomic<bool> destroyed { false };
+        std::thread catcher ([&]
+        {
+            for (int i = 0; i < 1000 && ! destroyed; ++i)
+                juce::Thread::sleep (10);
+
+            if (! destroyed)
+                peer.kill();
+        });
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        processor.reset();
+        const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+        destroyed = true;
+        catcher.join();
+
+        worst = juce::jmax (worst, took);
+        EXPECT_LT (took, 3000.0) << "trial " << trial << ", kind " << kind;   // a hang catcher, not a timing claim
+
+        server.setHandler ({});
+        peer.kill();
+        peer.waitForProcessToFinish (5000);
+    }
+
+    std::cout << "Worst teardown of " << trials << " trials: " << juce::roundToInt (worst) << " ms" << std::endl;
+    RecordProperty ("worst_teardown_ms", juce::roundToInt (worst));
 }

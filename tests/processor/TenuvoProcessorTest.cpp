@@ -204,7 +204,23 @@ TEST (TenuvoProcessor, UnreadableStateChangesNothing)
     const auto enabledOffWithDoctype = binaryXml (R"(<!DOCTYPE x><TenuvoState><PARAM id="enabled" value="0"/></TenuvoState>)");
     const char eightBytes[8] = { 0x56, 0x43, 0x32, 0x21, 0, 0, 0, 0 };
 
+    // Found by the state fuzzer: bytes that are not UTF-8 in the header made JUCE's parser read
+    // past the end of the text; text after a processing instruction inside an element made it
+    // loop forever.
+    const char invalidUtf8[] = "<?xml ver)ion=\"1.0\xff\xff\xff\xff\xff\xff\xff\xff\" encoding=\"UTF-8\"?>\n<TenuvoState><PARAM id=\"enabled\" value=\"0\"/></TenuvoState>";
+    juce::MemoryBlock notUtf8;
+    notUtf8.append ("VC2!", 4);
+    const auto invalidLength = (juce::uint32) sizeof (invalidUtf8);
+    notUtf8.append (&invalidLength, 4);
+    notUtf8.append (invalidUtf8, sizeof (invalidUtf8));
+
+    const auto deeplyNested = binaryXml ("<TenuvoState>" + juce::String::repeatedString ("<a>", 20)
+                                         + juce::String::repeatedString ("</a>", 20) + R"(<PARAM id="enabled" value="0"/></TenuvoState>)");
+
     const struct { const char* name; juce::MemoryBlock data; } table[] {
+        { "not UTF-8", notUtf8 },
+        { "elements nested 20 deep", deeplyNested },
+        { "text after a processing instruction in an element", binaryXml (R"(<TenuvoState><?x?>A<PARAM id="enabled" value="0"/></TenuvoState>)") },
         { "empty", {} },
         { "eight bytes", juce::MemoryBlock (eightBytes, 8) },
         { "bad magic", badMagic },

@@ -1,6 +1,7 @@
 #include "TemporaryHome.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace
 {
@@ -23,6 +24,12 @@ void TemporaryHome::redirectUserFolders()
     setVariable ("TMPDIR", tmp);
     setVariable ("TEMP", tmp);
     setVariable ("TMP", tmp);
+
+    // The user's private runtime folder, where the settings store keeps its lock files.
+    const auto runtime = folder.getChildFile ("run");
+    runtime.createDirectory();
+    chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+    setVariable ("XDG_RUNTIME_DIR", runtime);
 }
 
 void TemporaryHome::restoreUserFolders() {}

@@ -100,6 +100,26 @@ TEST_F (Support, OptionalMembers)
     EXPECT_EQ (body.getProperty ("project_json", {}), juce::var (" "));
 }
 
+// A message with control characters reaches the service as JSON: JUCE's own writer would send
+// U+0007 as "\a", which JSON does not know. The raw text is checked, not a parse.
+TEST_F (Support, ControlCharactersTravelAsJsonEscapes)
+{
+    auto r = request();
+    r.message = "bell" + juce::String::charToString (0x07) + "unit" + juce::String::charToString (0x1f) + "line\nend";
+    r.projectJson = juce::String::charToString (0x07);
+
+    SupportRequestClient client (config());
+    ASSERT_TRUE (sendAndWait (client, r).has_value());
+
+    const auto raw = server.getRequests()[0].body;
+    EXPECT_TRUE (raw.contains (R"("message": "bell\u0007unit\u001fline\u000aend")")) << raw;
+    EXPECT_TRUE (raw.contains (R"("project_json": "\u0007")")) << raw;
+    EXPECT_FALSE (raw.contains ("\\a")) << raw;
+
+    for (auto p = raw.getCharPointer(); ! p.isEmpty(); ++p)
+        EXPECT_TRUE (*p >= 0x20 || *p == '\n' || *p == '\r') << (int) *p;   // only the layout's line breaks
+}
+
 // The reply's status and body against the response the form shows.
 TEST_F (Support, StatusAndReplyTable)
 {

@@ -277,6 +277,20 @@ TEST_F (Telemetry, HeartbeatRequestAndBody)
     EXPECT_EQ (juce::JSON::toString (s.getProperty ("last_ping_dates_by_host", {}), true), "{\"vst3:Test DAW\": \"" + today() + "\"}");
 }
 
+// The heartbeat goes through the same JSON writer: a DAW name with control characters reaches
+// the service as \u00XX escapes (checked in the raw text).
+TEST_F (Telemetry, ControlCharactersTravelAsJsonEscapes)
+{
+    TelemetryClient client (config ("Odd" + juce::String::charToString (0x07) + "DAW" + juce::String::charToString (0x1f) + "9"));
+    client.setEnabled (true);
+    pingAndFinish (client);
+
+    ASSERT_EQ (server.getNumRequests(), 1u);
+    const auto raw = server.getRequests()[0].body;
+    EXPECT_TRUE (raw.contains (R"("daw": "Odd\u0007DAW\u001f9")")) << raw;
+    EXPECT_FALSE (raw.contains ("\\a")) << raw;
+}
+
 TEST_F (Telemetry, OncePerDayPerFormatAndDaw)
 {
     TelemetryClient first (config());
@@ -389,6 +403,45 @@ TEST_F (Telemetry, NoUsageWithoutAPositiveRate)
     }
 
     EXPECT_EQ (server.getNumRequests(), 0u);
+}
+
+// An infinite or absurd rate is clamped before it becomes a sample count (converting it
+// unclamped is undefined, which the sanitizer run reports): the timer runs, as for any positive
+// rate, and ordinary playing never reaches five seconds' worth.
+TEST_F (Telemetry, InfiniteOrHugeRateIsClamped)
+{
+    for (double rate : { std::numeric_limits<double>::infinity(), 1.0e300, 2.0e18 })
+    {
+        TelemetryClient client (config());
+        client.setEnabled (true);
+        client.prepare (rate);
+        EXPECT_TRUE (client.isTimerRunning()) << rate;
+        client.noteAudioBlock (std::numeric_limits<int>::max(), true);
+        client.timerCallback();
+        finish (client);
+    }
+
+    EXPECT_EQ (server.getNumRequests(), 0u);
+}
+
+// Requests that keep arriving while runs end (each run, without consent, ends at once): one
+// lands in the moment after a run has cleared its busy flag and before its thread is gone.
+// Such a request must not leave the flag set with no run to clear it: once consent is given,
+// the next request sends exactly one heartbeat.
+TEST_F (Telemetry, ARequestWhileARunEndsLeavesTheClientUsable)
+{
+    TelemetryClient client (config());
+
+    for (const auto end = juce::Time::getMillisecondCounter() + 1500; juce::Time::getMillisecondCounter() < end;)
+        client.requestPing();
+
+    finish (client);
+    EXPECT_EQ (server.getNumRequests(), 0u);
+
+    client.setEnabled (true);
+    pingAndFinish (client);
+    juce::Thread::sleep (200);
+    EXPECT_EQ (server.getNumRequests(), 1u);
 }
 
 // The timer's work is done by calling it here, so that a slow timer cannot reorder the steps.

@@ -129,6 +129,7 @@ TEST_F (UpdateCheck, ManifestTable)
         { "shell in the download address", Reply::json (200, manifest ("1.4", "https://x/$(touch /tmp/p)")), UpdateChecker::upToDate, "1.4", "", true },
         { "backtick in the download address", Reply::json (200, manifest ("1.4", "https://x/`id`")), UpdateChecker::upToDate, "1.4", "", true },
         { "file download address", Reply::json (200, manifest ("1.4", "file:///etc/passwd")), UpdateChecker::upToDate, "1.4", "", true },
+        { "backslash in the download address", Reply::json (200, manifest ("1.4", "http://attacker.example\\@localhost/x")), UpdateChecker::upToDate, "1.4", "", true },
         { "status 500 with a manifest", Reply::json (500, manifest ("1.4")), UpdateChecker::idle, "", "", false },
         { "status 404 with a manifest", Reply::json (404, manifest ("1.4")), UpdateChecker::idle, "", "", false },
         { "redirect is not followed", withLocation (Reply::json (302, manifest ("1.4")), "/elsewhere"), UpdateChecker::idle, "", "", false },
@@ -250,6 +251,7 @@ TEST_F (UpdateCheck, CacheTable)
         { "25 hours old, nothing newer", juce::RelativeTime::hours (25), "1.3.7", "https://tavoli.example/d", true, UpdateChecker::checking },
         { "fresh, newer, no download address", juce::RelativeTime::hours (1), "1.4", "", false, UpdateChecker::idle },
         { "fresh, newer, shell in the cached address", juce::RelativeTime::hours (1), "1.4", "https://x/$(id)", false, UpdateChecker::idle },
+        { "fresh, newer, backslash in the cached address", juce::RelativeTime::hours (1), "1.4", "http://attacker.example\\@localhost/x", false, UpdateChecker::idle },
     };
 
     for (const auto& row : rows)

@@ -45,6 +45,9 @@ TEST (WebAddress, OnlyHttpsOrLoopbackHttpWithoutShellCharacters)
         { "https://x/a b", false },
         { "https://x/a\tb", false },
         { "https://x/a\nb", false },
+        { "http://attacker.example\\@localhost/x", false },      // a browser opens attacker.example
+        { "https://tavoli.example\\evil.example/x", false },
+        { "https://tavoli.example/a\\b", false },
         { "https://x/a" + juce::String::charToString (0x7f), false },
         { "https://x/a" + juce::String::charToString (0x85), false },   // a control character past ASCII
         { "https://x/a" + juce::String::charToString (0x3000), false }, // ideographic space
@@ -91,6 +94,7 @@ TEST (WebAddress, OpensWithoutAShell)
 
     EXPECT_FALSE (web::openInBrowser ("https://x/$(touch " + planted.getFullPathName() + ")"));
     EXPECT_FALSE (web::openInBrowser ("http://tavoli.example/"));
+    EXPECT_FALSE (web::openInBrowser ("http://attacker.example\\@localhost/x"));
 
     const juce::String address ("https://tavoli.example/d?a=1&b=(2);c=<3>|4");
     EXPECT_TRUE (web::openInBrowser (address));
@@ -132,7 +136,7 @@ TEST (WebAddress, OpensTheRegisteredBrowserWithTheAddressAlone)
         return found;
     };
 
-    for (auto* refused : { "http://tavoli.example/", "https://tavoli.example/a\"&b", "https://tavoli.example/a b" })
+    for (auto* refused : { "http://tavoli.example/", "https://tavoli.example/a\"&b", "https://tavoli.example/a b", "http://attacker.example\\@localhost/x" })
         EXPECT_FALSE (web::openInBrowser (refused + marker)) << refused;
 
     const juce::String address ("https://tavoli.example/d/" + marker + "?a=1&b=(2);c=3,4");

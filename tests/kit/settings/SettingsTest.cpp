@@ -1,13 +1,17 @@
 #include "kit/settings/Json.h"
 #include "kit/settings/Settings.h"
+#include "kit/settings/SettingsFileLock.h"
+#include "support/UnopenableFile.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #if JUCE_LINUX
  #include <csignal>
  #include <sys/resource.h>
+ #include <sys/stat.h>
 #endif
 
 using namespace tavoli;
@@ -79,28 +83,80 @@ namespace
     }
 }
 
-TEST (Json, NestingLimit)
+// The guard walks the text as JUCE's parser does: a string opens with either quote, escapes
+// of both quotes stay inside it, a minus sign takes any next character as its first digit, and
+// nothing after the first value is read. Deep nesting hidden behind any of these is refused.
+TEST (Json, GuardReadsTheTextAsJucesParserDoes)
 {
     const auto nested = [] (int depth) { return juce::String::repeatedString ("[", depth) + juce::String::repeatedString ("]", depth); };
+    const auto deep = nested (40);
 
     const std::vector<std::tuple<const char*, juce::String, bool>> rows {
         { "32 levels", nested (32), true },
         { "33 levels", nested (33), false },
+        { "32 levels of objects", juce::String::repeatedString (R"({"a": )", 31) + "{}" + juce::String::repeatedString ("}", 31), true },
         { "brackets inside a string do not count", "{\"a\": \"" + juce::String::repeatedString ("[", 100) + "\"}", true },
+        { "brackets inside a single-quoted string do not count", "['" + juce::String::repeatedString ("{", 100) + "', 1]", true },
         { "an escaped quote does not end the string", "{\"a\": \"\\\"" + juce::String::repeatedString ("{", 100) + "\"}", true },
+        { "a quote by its code does not end the string", "[\"\\u0022" + juce::String::repeatedString ("[", 100) + "\"]", true },
+        { "a double quote inside single quotes, deep nesting after", "['\"', " + deep + "]", false },
+        { "a single quote inside double quotes, deep nesting after", "[\"'\", " + deep + "]", false },
+        { "an escaped double quote in single quotes, deep nesting after", "['\\\"', " + deep + "]", false },
+        { "an escaped single quote in single quotes, deep nesting after", "['\\'', " + deep + "]", false },
+        { "an escaped single quote in double quotes, deep nesting after", "[\"\\'\", " + deep + "]", false },
+        { "an escaped backslash before the closing quote, deep nesting after", "['\\\\', " + deep + "]", false },
+        { "a quote after a minus sign is a digit, deep nesting after", "[-\", " + deep + "]", false },
+        { "the hostile 14 KB reply", "['\"', " + nested (7000) + "]", false },
+        { "text after the first value is not read", "{} " + juce::String::repeatedString ("[", 100), true },
+        { "a minus sign at the very end", "[-", false },
+        { "the largest integer", "[9223372036854775807, -9223372036854775807]", true },
+        { "an integer that overflows", "[99999999999999999999]", false },
+        { "the smallest integer cannot be negated", "[-9223372036854775808]", false },
+        { "an exponent of six digits", "[1.5e-999999, 2E+000001]", true },
+        { "an exponent that overflows while it is read", "[1e99999999999]", false },
+        { "an exponent after a minus sign's odd first digit", "[--1e99999999999]", false },
+        { "an unterminated string", "[\"abc", false },
+        { "an empty property name", R"({"": 1})", false },
+        { "empty text", "", true },
     };
 
-    for (const auto& [name, text, accepted] : rows)
+    for (const auto& [name, text, safe] : rows)
     {
-        EXPECT_EQ (json::nestsWithin (text), accepted) << name;
-        EXPECT_EQ (json::parse (text).isVoid(), ! accepted) << name;
+        EXPECT_EQ (json::isSafeToParse (text), safe) << name;
+
+        if (safe)
+            EXPECT_EQ (juce::JSON::toString (json::parse (text)), juce::JSON::toString (juce::JSON::parse (text))) << name;
+        else
+            EXPECT_TRUE (json::parse (text).isVoid()) << name;
     }
 
     // Stray closing brackets do not buy extra depth.
-    EXPECT_FALSE (json::nestsWithin ("]]]]" + nested (33)));
+    EXPECT_FALSE (json::isSafeToParse ("]]]]" + nested (33)));
 
     EXPECT_FALSE (json::isObject (json::parse ("[1]")));
     EXPECT_TRUE (json::isObject (json::parse ("{}")));
+}
+
+// Request bodies are JSON: control characters inside strings are written as \u00XX escapes,
+// everything else exactly as JUCE writes it.
+TEST (Json, WriterEscapesEveryControlCharacter)
+{
+    juce::String text ("a");
+
+    for (auto c : { 0x07, 0x1f, 0x0a, 0x09, 0x0d, 0x08, 0x0c })
+        text << juce::String::charToString ((juce::juce_wchar) c);
+
+    text << "\\a\"q" << juce::String::charToString ((juce::juce_wchar) 0xe9);
+
+    juce::var body (new juce::DynamicObject());
+    body.getDynamicObject()->setProperty ("text", text);
+    body.getDynamicObject()->setProperty ("n", 1.5);
+
+    EXPECT_EQ (json::toString (body, true, 15),
+               R"({"text": "a\u0007\u001f\u000a\u0009\u000d\u0008\u000c\\a\"q\u00e9", "n": 1.5})");
+    EXPECT_EQ (juce::JSON::parse (json::toString (body, false, 15))["text"], juce::var (text));
+    EXPECT_EQ (json::toString (body, false, 15).fromFirstOccurrenceOf (",", true, false),
+               juce::JSON::toString (body, false, 15).fromFirstOccurrenceOf (",", true, false));
 }
 
 TEST (SettingsLocation, FolderSpellingsResolveToOneFile)
@@ -347,10 +403,61 @@ TEST_F (SettingsStore, AFailedWriteReturnsFalseAndKeepsTheFile)
     EXPECT_EQ (filesInFolder().size(), 1 + (int) std::size (settings::obsoleteFiles));
 }
 
+// The lock file lives where only the user can write: the user's runtime folder when it is
+// private (the tests' home has one), else beside the settings file. Never in the shared
+// temporary folder, where another user could plant or hold it.
+TEST_F (SettingsStore, TheLockLivesInAFolderOnlyTheUserCanWrite)
+{
+    const auto name = settings::lockName (file);
+    const auto runtime = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {}));
+    const auto shared = temp.folder.getChildFile ("shared");
+    shared.createDirectory();
+    chmod (shared.getFullPathName().toRawUTF8(), 01777);
+
+    struct Row
+    {
+        const char* name;
+        juce::String runtimeVariable;
+        juce::File expectedFolder;
+    };
+
+    const std::vector<Row> rows {
+        { "private runtime folder", runtime.getFullPathName(), runtime },
+        { "no runtime folder", {}, file.getParentDirectory() },
+        { "a runtime folder others can write", shared.getFullPathName(), file.getParentDirectory() },
+        { "a relative runtime folder", "run", file.getParentDirectory() },
+    };
+
+    for (const auto& row : rows)
+    {
+        if (row.runtimeVariable.isEmpty())
+            unsetenv ("XDG_RUNTIME_DIR");
+        else
+            setenv ("XDG_RUNTIME_DIR", row.runtimeVariable.toRawUTF8(), 1);
+
+        EXPECT_EQ (SettingsFileLock::lockFile (name, file.getParentDirectory()), row.expectedFolder.getChildFile (name)) << row.name;
+        EXPECT_TRUE (settings::setValue (key, ui, "scale", 2)) << row.name;
+
+        const auto lockFile = row.expectedFolder.getChildFile (name);
+        struct stat info {};
+        EXPECT_EQ (lstat (lockFile.getFullPathName().toRawUTF8(), &info), 0) << row.name;
+        EXPECT_TRUE (S_ISREG (info.st_mode)) << row.name;
+        EXPECT_EQ (info.st_mode & 0777, 0600u) << row.name;
+        lockFile.deleteFile();
+    }
+
+    setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+
+    // Something planted under the lock's name in the shared temporary folder changes nothing.
+    juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name).createDirectory();
+    EXPECT_TRUE (settings::setValue (key, ui, "scale", 3));
+    EXPECT_EQ (settings::getValue (key, ui, "scale"), juce::var (3));
+}
+
 // The lock file is never opened through a symbolic link planted in its place.
 TEST_F (SettingsStore, ALinkInPlaceOfTheLockFileIsRefused)
 {
-    const auto lockFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (settings::lockName (file));
+    const auto lockFile = SettingsFileLock::lockFile (settings::lockName (file), file.getParentDirectory());
     const auto target = temp.folder.getChildFile ("link-target");
     ASSERT_TRUE (target.createSymbolicLink (lockFile, true));
 
@@ -361,6 +468,86 @@ TEST_F (SettingsStore, ALinkInPlaceOfTheLockFileIsRefused)
     lockFile.deleteFile();
 }
 #endif
+
+// A file that exists but cannot be opened (permissions, a sharing violation) is neither
+// replaced nor kept aside: reads give empty, writes fail and leave it as it is.
+TEST_F (SettingsStore, AFileThatCannotBeOpenedIsLeftAlone)
+{
+    const juce::String before = R"({"ui": {"scale": 2}, "schema": 1, "other": [1]})";
+    writeFile (before);
+
+    bool read = true, set = true, updated = true, section = true;
+
+    {
+        UnopenableFile blocked (file);
+
+        if (! blocked.isInEffect())
+            GTEST_SKIP() << "this process can open any file (root ignores permissions)";
+
+        read = ! settings::readSection (key, ui).isVoid();
+        set = settings::setValue (key, ui, "theme", "nord");
+        updated = settings::updateSection (key, ui, [] (juce::DynamicObject& o) { o.setProperty ("scale", 3); });
+        section = settings::writeSection (key, "updates", object ({ { "latest_version", "1.4" } }));
+    }
+
+    EXPECT_FALSE (read);
+    EXPECT_FALSE (set);
+    EXPECT_FALSE (updated);
+    EXPECT_FALSE (section);
+    EXPECT_EQ (text(), before);
+    EXPECT_EQ (filesInFolder(), juce::StringArray ("settings.json"));
+}
+
+// A peer that holds the lock and never lets go: a call gives up after the store's time-out,
+// and at once when its thread is asked to stop. Nothing is read or written.
+TEST_F (SettingsStore, AHeldLockIsWaitedForBoundedlyAndAStopEndsTheWait)
+{
+    writeFile (R"({"ui": {"scale": 2}, "schema": 1})");
+
+    // Held from another thread: on Windows the named lock lets its owner thread in again.
+    std::promise<void> held, release;
+    std::thread peer ([&]
+    {
+        SettingsFileLock lock (settings::lockName (file), file.getParentDirectory());
+        const bool entered = lock.enter (0);
+        held.set_value();
+        release.get_future().wait();
+
+        if (entered)
+            lock.exit();
+    });
+    held.get_future().wait();
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (settings::setValue (key, ui, "scale", 3));
+    EXPECT_TRUE (settings::readSection (key, ui).isVoid());
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - started;
+    EXPECT_GE (waited, 2.0 * SettingsFileLock::defaultTimeoutMs - 50);
+    EXPECT_LT (waited, 2.0 * SettingsFileLock::defaultTimeoutMs + 3000);   // a guard against hanging, not a timing claim
+
+    struct Writer : public juce::Thread
+    {
+        Writer (const SettingsKey& k) : juce::Thread ("writer"), key (k) {}
+        void run() override   { written = settings::setValue (key, "ui", "scale", 4); }
+        const SettingsKey& key;
+        std::atomic<bool> written { true };
+    } writer (key);
+
+    writer.startThread();
+    juce::Thread::sleep (100);
+    ASSERT_TRUE (writer.isThreadRunning());
+
+    const auto stopped = juce::Time::getMillisecondCounterHiRes();
+    writer.signalThreadShouldExit();
+    EXPECT_TRUE (writer.waitForThreadToExit (SettingsFileLock::defaultTimeoutMs / 2));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - stopped, SettingsFileLock::defaultTimeoutMs / 2);
+    EXPECT_FALSE (writer.written.load());
+
+    release.set_value();
+    peer.join();
+    EXPECT_EQ (text(), R"({"ui": {"scale": 2}, "schema": 1})");
+    EXPECT_TRUE (settings::setValue (key, ui, "scale", 5));
+}
 
 // Threads of one process: the store's lock and the file lock together lose no update.
 TEST_F (SettingsStore, ThreadsLoseNoUpdate)
@@ -390,13 +577,19 @@ TEST_F (SettingsStore, TwoProcessesLoseNoUpdateAndReadersSeeWholeFiles)
     ASSERT_TRUE (first.start (juce::StringArray { worker.getFullPathName(), temp.folder.getFullPathName(), "first", "1000" }, 0));
     ASSERT_TRUE (second.start (juce::StringArray { worker.getFullPathName(), temp.folder.getFullPathName(), "second", "1000" }, 0));
 
-    int reads = 0, invalid = 0;
+    int reads = 0, invalid = 0, missing = 0;
+    bool seen = false;
 
+    // Once the file exists it is replaced in one step, so it is never found missing.
     while (first.isRunning() || second.isRunning())
     {
         if (! stressFile.existsAsFile())
+        {
+            missing += seen ? 1 : 0;
             continue;
+        }
 
+        seen = true;
         ++reads;
         const auto parsed = juce::JSON::parse (stressFile.loadFileAsString());
 
@@ -411,6 +604,7 @@ TEST_F (SettingsStore, TwoProcessesLoseNoUpdateAndReadersSeeWholeFiles)
 
     EXPECT_GT (reads, 0);
     EXPECT_EQ (invalid, 0);
+    EXPECT_EQ (missing, 0);
 
     const auto counters = settings::readSection (stress, "counters");
     EXPECT_EQ (counters.getProperty ("total", {}), juce::var (2000));

@@ -1,9 +1,34 @@
-// Runs updateSection increments against one settings file, for the cross-process test:
-// SettingsWorker <base folder> <worker name> <count>
+// Helper processes for the settings store's cross-process tests:
+//   SettingsWorker <base folder> <worker name> <count>
+//     runs updateSection increments against one settings file;
+//   SettingsWorker --hold <settings folder> <marker file>
+//     takes the lock of the user's settings file in that folder, then creates the marker file
+//     and holds the lock until it is killed, as a peer process that hangs would.
 #include "kit/settings/Settings.h"
+#include "kit/settings/SettingsFileLock.h"
+
+static int holdForever (const juce::String& folder, const juce::File& marker)
+{
+    const auto file = tavoli::settings::settingsFile ({ folder });
+    file.getParentDirectory().createDirectory();
+
+    tavoli::SettingsFileLock lock (tavoli::settings::lockName (file), file.getParentDirectory());
+
+    while (! lock.enter())
+    {
+    }
+
+    marker.create();
+
+    for (;;)
+        juce::Thread::sleep (1000);
+}
 
 int main (int argc, char** argv)
 {
+    if (argc == 4 && juce::String (argv[1]) == "--hold")
+        return holdForever (juce::CharPointer_UTF8 (argv[2]), juce::File (juce::CharPointer_UTF8 (argv[3])));
+
     if (argc != 4)
         return 2;
 

@@ -69,7 +69,9 @@ TEST_F (ColourMeasures, EnsureContrastMovesOnlyColoursThatFailTheTarget)
         EXPECT_EQ (result, row.expected) << row.name << ": got " << result.toDisplayString (true);
 
         if (row.ratio <= 21.0f)
+        {
             EXPECT_GE (contrastRatio (result, row.bg), row.ratio - 0.015f) << row.name;
+        }
     }
 
     EXPECT_EQ (ensureContrast (juce::Colour (0x80777777), white, 4.5f).getAlpha(), 0x80);

@@ -257,6 +257,7 @@ TEST_F (DisplayMenuTest, ThePopUpOpensInTheHostWithTheButtonsLook)
     // A result that comes after the button is gone does nothing.
     menu->showMenu();
     auto done = shown->done;
+    shown.reset();   // the pop-up goes with its button, as a real one is dismissed
     release (*menu);
     menu.reset();
     done (1200);

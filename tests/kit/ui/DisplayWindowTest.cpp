@@ -411,7 +411,9 @@ TEST_F (DisplayWindow, TheRendererItemSwitchesTheRendererAndStoresTheChoice)
     EXPECT_EQ (stored ("openGL"), juce::var (false));
     EXPECT_TRUE (stored ("scale").isVoid());
 
-    juce::PopupMenu::MenuItemIterator it (editor.displayMenu->buildMenu());
+    // The iterator keeps a reference: the menu must outlive it.
+    const auto menu = editor.displayMenu->buildMenu();
+    juce::PopupMenu::MenuItemIterator it (menu);
     bool found = false;
     while (it.next())
         if (it.getItem().itemID == DisplayMenu::openGLItemId)
@@ -421,10 +423,12 @@ TEST_F (DisplayWindow, TheRendererItemSwitchesTheRendererAndStoresTheChoice)
 }
 
 // Destroying a button whose real pop-up is open closes the pop-up; no result reaches anyone.
+// OpenGL paints the editor meanwhile, so its thread sees the pop-up go too.
 TEST_F (DisplayWindow, ARealMenuWhoseButtonIsDestroyedDeliversNothing)
 {
-    const RendererVariable variable ("0");
+    const RendererVariable variable ("1");
     HeaderEditor editor (processor, folder);
+    editor.rendering->applyStartupChoice();
     ShownWindow shown (editor);
     ASSERT_TRUE (shown.waitUntilShowing());
 

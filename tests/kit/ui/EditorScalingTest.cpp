@@ -445,6 +445,7 @@ TEST_F (EditorScalingTest, ThePresetPopUpTakesTheButtonsColoursAndOpensInTheHost
     // A result that comes after the button is gone does nothing.
     scaling().showMenu();
     auto done = shown->done;
+    shown.reset();   // the pop-up goes with its button, as a real one is dismissed
     scaling().setLookAndFeel (nullptr);
     editor.reset();
     done (1200);

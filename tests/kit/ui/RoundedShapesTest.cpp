@@ -20,11 +20,18 @@ namespace
 
         void TearDown() override   { apply ({ 0, 0 }, true); }
 
+        /** The background of a menu shown inside a component, as every kit menu is. */
         juce::Image paintMenuBackground (int w, int h)
+        {
+            juce::Component host;
+            return paintMenuBackground (w, h, juce::PopupMenu::Options().withParentComponent (&host));
+        }
+
+        juce::Image paintMenuBackground (int w, int h, const juce::PopupMenu::Options& options)
         {
             auto image = testing_gui::blankImage (w, h, juce::Colours::transparentBlack);
             juce::Graphics g (image);
-            lf.drawPopupMenuBackgroundWithOptions (g, w, h, juce::PopupMenu::Options());
+            lf.drawPopupMenuBackgroundWithOptions (g, w, h, options);
             return image;
         }
 
@@ -108,6 +115,44 @@ TEST_F (RoundedShapesTest, MenuBackgroundIsRoundedAndOutlinedWhileItsAlphaIs254)
     lf.setColour (juce::PopupMenu::backgroundColourId, p.colour (mantle));
     const auto square = paintMenuBackground (80, 60);
     EXPECT_EQ (square.getPixelAt (0, 0).getAlpha(), 255) << "JUCE's square menu";
+}
+
+// JUCE fills an opaque menu window white before the background is drawn: a rounded menu must
+// not leave that white in its corners.
+TEST_F (RoundedShapesTest, NoWhiteCornersAroundARoundedMenu)
+{
+    const auto& p = palette();
+
+    // A desktop window the system cannot show see-through (no display here) stays opaque.
+    ASSERT_FALSE (juce::Desktop::canUseSemiTransparentWindows());
+    const auto desktop = paintMenuBackground (80, 60, juce::PopupMenu::Options());
+    EXPECT_EQ (desktop.getPixelAt (0, 0), p.colour (mantle)) << "the corner in the menu's colour";
+    EXPECT_EQ (desktop.getPixelAt (79, 59), p.colour (mantle));
+    EXPECT_TRUE (isNear (desktop.getPixelAt (40, 0), p.colour (overlay2), 40)) << "outline";
+
+    // A window inside a component is made see-through, so the rounded corners show what lies
+    // beneath; a square menu, or one on the desktop, keeps JUCE's choice.
+    struct Row { const char* name; bool inParent; juce::uint8 backgroundAlpha; bool expectOpaque; };
+    const Row rows[]
+    {
+        { "rounded menu inside a component", true, 254, false },
+        { "rounded menu on the desktop", false, 254, true },
+        { "square menu inside a component", true, 255, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        lf.setColour (juce::PopupMenu::backgroundColourId, p.colour (mantle).withAlpha (row.backgroundAlpha));
+
+        juce::Component parent, window;
+        window.setOpaque (true);   // as JUCE builds it here
+
+        if (row.inParent)
+            parent.addChildComponent (window);
+
+        lf.preparePopupMenuWindow (window);
+        EXPECT_EQ (window.isOpaque(), row.expectOpaque) << row.name;
+    }
 }
 
 TEST_F (RoundedShapesTest, HighlightedItemGetsARoundedInsetHighlight)

@@ -238,6 +238,22 @@ TEST_F (SupportForm, TheRequestCarriesTrimmedTextsAndTheProduct)
     }
 }
 
+// Text typed or pasted into the form reaches the service as valid JSON: control characters
+// travel as \u escapes, never as JUCE's "\a".
+TEST_F (SupportForm, ControlCharactersInTheMessageTravelAsJsonEscapes)
+{
+    form->open ({});
+    fill (validEmail, "Loop " + juce::String::charToString (0x07) + "bell" + juce::String::charToString (0x1f) + " holds");
+    sendAndWait();
+
+    const auto requests = server.getRequests();
+    ASSERT_EQ (requests.size(), 1u);
+    const auto raw = requests[0].body;
+    EXPECT_TRUE (raw.contains (R"("message": "Loop \u0007bell\u001f holds")")) << raw;
+    EXPECT_FALSE (raw.contains ("\\a")) << raw;
+    EXPECT_EQ (lastBody().getProperty ("message", {}).toString(), form->getMessageEditor().getText().trim());
+}
+
 TEST_F (SupportForm, SuccessWithAndWithoutAReference)
 {
     struct Row

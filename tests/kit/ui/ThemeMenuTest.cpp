@@ -220,8 +220,10 @@ TEST_F (ThemeMenuTest, AResultAfterTheMenuIsGoneDoesNothing)
     doomed->showMenu (*doomed);
     ASSERT_TRUE (shown.has_value());
 
+    auto done = shown->done;
+    shown.reset();   // the pop-up goes with its button, as a real one is dismissed
     doomed.reset();
-    shown->done (104);
+    done (104);
 
     EXPECT_STREQ (currentId(), "catppuccin-mocha");
     EXPECT_FALSE (file.exists());

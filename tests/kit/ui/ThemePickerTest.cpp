@@ -329,7 +329,9 @@ TEST_F (ThemePickerTest, ApplyAndCancelRoutes)
         EXPECT_EQ (stored(), row.applies) << row.name;
 
         if (row.applies)
+        {
             EXPECT_EQ (readSelection (owner.settingsKey), (Selection { 3, 0 })) << row.name;
+        }
 
         EXPECT_EQ (owner.getButtonText(), row.applies ? "Gruvbox Dark" : "Catppuccin Mocha") << row.name;
         EXPECT_EQ (content.getIndexOfChildComponent (button->closingPicker.get()), -1) << row.name << ": off the screen at once";
@@ -413,5 +415,55 @@ TEST_F (ThemePickerTest, PaintsRowsSwatchesAndTheSelection)
 
         button->cancelPicker();
         message_pump::run (10);
+    }
+}
+
+// Apply in the bottom right corner, Cancel above it and, with siblings, the share toggle above
+// Cancel; a panel too short for them squeezes them from the top.
+TEST_F (ThemePickerTest, ButtonsStackFromTheBottomOfTheRightColumn)
+{
+    struct Row
+    {
+        const char* name;
+        bool withSibling;
+        int height;
+        juce::Rectangle<int> apply, cancel, toggle;   // x and width come from the columns
+    };
+
+    const Row rows[]
+    {
+        { "without siblings", false, 256, { 0, 222, 0, 26 }, { 0, 190, 0, 26 }, {} },
+        { "with a sibling", true, 256, { 0, 222, 0, 26 }, { 0, 190, 0, 26 }, { 0, 144, 0, 40 } },
+        { "a squeezed panel", true, 56, { 0, 22, 0, 26 }, { 0, 8, 0, 8 }, { 0, 8, 0, 0 } },
+    };
+
+    for (const auto& row : rows)
+    {
+        std::vector<SiblingPlugin> siblings;
+
+        if (row.withSibling)
+        {
+            siblings.push_back ({ "TAVOLI/Ornaty", "Ornaty" });
+            temp.folder.getChildFile ("TAVOLI/Ornaty").createDirectory();   // an installed sibling
+        }
+
+        ThemePicker picker (&owner, siblings);
+        const auto width = picker.preferredSize (24).width;
+        picker.setBounds (0, 0, width, row.height);
+
+        const auto famW = familyColumnWidth (24);
+        const auto x = 8 + famW + 12, w = width - 16 - famW - 12;
+        const auto inColumn = [&] (juce::Rectangle<int> r) { return r.withX (x).withWidth (w); };
+
+        EXPECT_EQ (picker.applyButton.getBounds(), inColumn (row.apply)) << row.name;
+        EXPECT_EQ (picker.cancelButton.getBounds(), inColumn (row.cancel)) << row.name;
+        EXPECT_EQ (picker.shareToggle.isVisible(), row.withSibling) << row.name;
+
+        if (row.withSibling)
+        {
+            EXPECT_EQ (picker.shareToggle.getBounds(), inColumn (row.toggle)) << row.name;
+        }
+
+        picker.closed = true;
     }
 }

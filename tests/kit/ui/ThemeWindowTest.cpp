@@ -187,6 +187,13 @@ TEST_F (ThemeWindowTest, TheThemeMenuOpensInsideTheHost)
             const auto mantleColour = currentPalette().colour (mantle);
             EXPECT_TRUE (testing_gui::isNear (window.pixelAt (shot, *items.front(), { items.front()->getWidth() - 4, 2 }), mantleColour, 3));
 
+            // Outside the rounded outline the content shows through, at every corner.
+            const auto w = menuWindow->getWidth(), h = menuWindow->getHeight();
+
+            for (auto corner : { juce::Point<int> { 0, 0 }, { w - 1, 0 }, { 0, h - 1 }, { w - 1, h - 1 } })
+                EXPECT_TRUE (testing_gui::isNear (window.pixelAt (shot, *menuWindow, corner), currentPalette().colour (base), 3))
+                    << "corner " << corner.toString() << ": " << window.pixelAt (shot, *menuWindow, corner);
+
             // Gruvbox: after the three modes, and the separator in one column.
             auto* gruvbox = items[(twoColumns ? 3u : 4u) + 3u];
             ASSERT_TRUE (testing_input::click (window.onScreen (*gruvbox, gruvbox->getLocalBounds().getCentre())));
