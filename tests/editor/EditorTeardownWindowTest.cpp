@@ -204,3 +204,15 @@ TEST_F (EditorTeardown, TwoEditorsOneClosedWithItsPickerOpenTheOtherChangesTheTh
 
     second.editor.reset();
 }
+
+// The watch itself: where JUCE's assertions are logged, one reaches the log.
+TEST (AssertionWatch, SeesJuceAssertionsWhereTheBuildLogsThem)
+{
+    AssertionLog log;
+    jassertfalse;
+   #if JUCE_LOG_ASSERTIONS || defined (JUCE_DEBUG)
+    EXPECT_EQ (log.get().size(), 1);
+   #else
+    EXPECT_TRUE (log.get().isEmpty());
+   #endif
+}
