@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace testing_editor;
 using namespace tavoli::theme;
 
@@ -28,14 +30,16 @@ namespace
         return R"({"latest_version": "9.9.9", "download_url": ")" + download + R"(", "release_notes_url": ""})";
     }
 
-    /** A server that answers the update manifest with a newer version, after a delay. */
-    std::unique_ptr<LocalHttpServer> updateServer (int delayMs)
+    /** A server that answers the update manifest with a newer version, once the gate (when
+        there is one) opens; it waits ten seconds at most. */
+    std::unique_ptr<LocalHttpServer> updateServer (const std::atomic<bool>* gate = nullptr)
     {
-        return std::make_unique<LocalHttpServer> ([delayMs] (const LocalHttpServer::Request& r)
+        return std::make_unique<LocalHttpServer> ([gate] (const LocalHttpServer::Request& r)
         {
-            auto reply = LocalHttpServer::Reply::json (r.target == TenuvoProcessor::updateManifestPath ? 200 : 404, manifest());
-            reply.delayMs = delayMs;
-            return reply;
+            for (int i = 0; i < 1000 && gate != nullptr && ! gate->load(); ++i)
+                juce::Thread::sleep (10);
+
+            return LocalHttpServer::Reply::json (r.target == TenuvoProcessor::updateManifestPath ? 200 : 404, manifest());
         });
     }
 
@@ -246,7 +250,7 @@ TEST_F (EditorWiring, ThemeChangesRecolourTheEditorAndItsHeaderButtons)
 TEST_F (EditorWiring, UpdateKnownAtOpeningShowsAtOnceAndItsClickOpensTheDownload)
 {
     RecordingBrowser browser;
-    const auto server = updateServer (0);
+    const auto server = updateServer();
 
     Harness::Options options;
     options.serviceBase = baseOf (*server);
@@ -275,7 +279,8 @@ TEST_F (EditorWiring, UpdateKnownAtOpeningShowsAtOnceAndItsClickOpensTheDownload
 
 TEST_F (EditorWiring, UpdateArrivingLaterShowsTheNoticeAndMovesTheBlock)
 {
-    const auto server = updateServer (300);
+    std::atomic<bool> answer { false };
+    const auto server = updateServer (&answer);
 
     Harness::Options options;
     options.serviceBase = baseOf (*server);
@@ -288,6 +293,7 @@ TEST_F (EditorWiring, UpdateArrivingLaterShowsTheNoticeAndMovesTheBlock)
     EXPECT_FALSE (notice.isVisible()) << "nothing known yet";
     EXPECT_TRUE (editor.getHelpDialog()->content.updateVersion.isEmpty());
 
+    answer = true;
     ASSERT_TRUE (message_pump::until ([&] { return notice.isVisible(); }, 10000));
     EXPECT_EQ (notice.getURL().toString (false), download);
     EXPECT_EQ (editor.getHelpDialog()->content.updateVersion, "9.9.9");
@@ -318,11 +324,12 @@ TEST_F (EditorWiring, ForcedHeartbeatFollowsEveryOpeningButNotOneClosedWithin250
     closedOptions.serviceBase = baseOf (closedServer);
     Harness closed (closedOptions);
 
+    // Closed well within the 250 ms, before the message loop runs at all.
+    closed.openEditor();
+    closed.editor.reset();
+
     const auto opened = juce::Time::getMillisecondCounter();
     kept.openEditor();
-    closed.openEditor();
-    message_pump::run (100);
-    closed.editor.reset();
 
     ASSERT_TRUE (message_pump::until ([&] { return heartbeats (keptServer) == 1; }, 30000));
     EXPECT_GE (juce::Time::getMillisecondCounter() - opened,
