@@ -84,8 +84,9 @@ TenuvoProcessor::TenuvoProcessor()
 {
 }
 
-TenuvoProcessor::TenuvoProcessor (const juce::String& serviceBase)
+TenuvoProcessor::TenuvoProcessor (const juce::String& serviceBaseToUse)
     : AudioProcessor (busesForWrapper (juce::PluginHostType::getPluginLoadedAs())),
+      serviceBase (serviceBaseToUse),
       parameters (*this, nullptr, stateType, createParameterLayout()),
       updateChecker (makeUpdateCheckerConfig (serviceBase)),
       telemetry (makeTelemetryConfig (wrapperType, &telemetryHostContext, serviceBase))

@@ -79,6 +79,9 @@ public:
     /** Message thread: a heartbeat even if one was sent today (editor opened). */
     void requestForcedTelemetryPing();
 
+    /** Where the editor's support form posts: the same service as the other requests. */
+    juce::String getSupportEndpoint() const   { return serviceBase + supportPath; }
+
     static constexpr const char* stateType = "TenuvoState";
     static constexpr const char* enabledId = "enabled";
 
@@ -99,6 +102,7 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     bool isHostPlaying() const noexcept;
 
+    const juce::String serviceBase;
     juce::AudioProcessorValueTreeState parameters;
     tavoli::UpdateChecker updateChecker;
     tavoli::TelemetryHostContext telemetryHostContext;

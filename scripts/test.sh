@@ -33,14 +33,15 @@ fi
 windows_tests=""
 [ "$build_windows" -eq 1 ] && windows_tests="$windows_build"
 
-# The headless tests again with AddressSanitizer and UndefinedBehaviorSanitizer, and the libFuzzer
-# targets, in one clang build (JUCE's modules compile once for both); their tests run in the
-# Linux test build's CTest run, named "asan." and "fuzz.".
+# The headless tests and the editor's teardown tests (on the tests' display) again with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the libFuzzer targets, in one clang build
+# (JUCE's modules compile once for both); their tests run in the Linux test build's CTest run,
+# named "asan." and "fuzz.".
 sanitizer_build="$root/build/sanitize"
 sanitizer_flags="-O1 -gline-tables-only -DNDEBUG"
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$sanitizer_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
-      -DSOSTRA_SANITIZE=ON -DSOSTRA_BUILD_TESTS=ON \
+      -DSOSTRA_SANITIZE=ON -DSOSTRA_BUILD_TESTS=ON -DSOSTRA_TEST_DISPLAY="$display_state" \
       -DSOSTRA_SERVICE_BASE=http://127.0.0.1:9 -DSOSTRA_SITE_BASE=http://127.0.0.1:9 >/dev/null
 cmake --build "$sanitizer_build" -- -j "$jobs"
 

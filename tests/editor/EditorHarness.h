@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/TenuvoEditor.h"
+#include "kit/settings/Settings.h"
+#include "plugin/ProductIdentity.h"
 #include "processor/TenuvoProcessor.h"
 
 #include <functional>
@@ -8,12 +10,44 @@
 
 namespace testing_editor
 {
-    /** A prepared processor whose engine the tests feed with MIDI, and its editor. */
+    /** The product's settings file, which every editor of the test process shares. */
+    inline juce::File productSettingsFile()
+    {
+        return tavoli::settings::settingsFile (tavoli::SettingsKey (ProductIdentity::settingsFolder));
+    }
+
+    /** A prepared processor whose engine the tests feed with MIDI, and its editor. By default
+        each harness starts from a fresh settings file in which the welcome card was seen, so
+        that no card covers the editor and no size or theme of an earlier test is stored. */
     struct Harness
     {
-        Harness()
+        struct Options
+        {
+            bool freshSettings = true;
+            bool welcomeSeen = true;
+            juce::String serviceBase;   // empty: the build's service base
+        };
+
+        Harness() : Harness (Options()) {}
+
+        explicit Harness (Options options)
+            : processor (makeProcessor (options))
         {
             processor->prepareToPlay (48000.0, 256);
+        }
+
+        static std::unique_ptr<TenuvoProcessor> makeProcessor (const Options& options)
+        {
+            if (options.freshSettings)
+                productSettingsFile().deleteFile();
+
+            auto p = options.serviceBase.isEmpty() ? std::make_unique<TenuvoProcessor>()
+                                                   : std::make_unique<TenuvoProcessor> (options.serviceBase);
+
+            if (options.welcomeSeen)
+                p->getTelemetry().markWelcomeShown();
+
+            return p;
         }
 
         TenuvoEditor& openEditor()
@@ -47,7 +81,7 @@ namespace testing_editor
             play (midi);
         }
 
-        std::unique_ptr<TenuvoProcessor> processor = std::make_unique<TenuvoProcessor>();
+        std::unique_ptr<TenuvoProcessor> processor;
         std::unique_ptr<TenuvoEditor> editor;
     };
 
@@ -75,6 +109,16 @@ namespace testing_editor
     inline juce::Button* findButton (juce::Component& root, const juce::String& name)
     {
         return find<juce::Button> (root, [&] (juce::Button& b) { return b.getName() == name; });
+    }
+
+    /** A click's effect without the message loop: the state flips, then onClick runs. */
+    inline void clickNow (juce::Button& button)
+    {
+        if (button.getClickingTogglesState())
+            button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
+
+        if (button.onClick)
+            button.onClick();
     }
 
     /** The whole editor painted through its peerless paint path, as a software image. */

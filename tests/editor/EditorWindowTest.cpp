@@ -1,28 +1,67 @@
 // The editor in a real window on the tests' display (the CTest fixture "display"): what the
-// screen shows is read back and checked where the layout puts things.
+// screen shows is read back and checked where the layout puts things, the keyboard focus and
+// the tooltips as a person meets them, and pictures of every state for people to look at.
 #include "EditorHarness.h"
 #include "kit/ui/ColourMeasures.h"
+#include "kit/ui/DisplayMenu.h"
+#include "kit/ui/HelpDialog.h"
 #include "kit/ui/Palette.h"
+#include "kit/ui/SupportDialog.h"
+#include "kit/ui/ThemeButton.h"
+#include "kit/ui/ThemeSelection.h"
+#include "kit/ui/WelcomeDialog.h"
+#include "support/InputEvents.h"
+#include "support/LocalHttpServer.h"
 #include "support/MessagePump.h"
 #include "support/Pixels.h"
 #include "support/ScreenCapture.h"
 #include "support/Screenshots.h"
 #include "support/ShownWindow.h"
+#include "support/WindowTest.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace testing_editor;
 using namespace tavoli::theme;
 
 using testing_screenshots::save;
+using testing_window::ShownWindow;
 
-TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
+namespace
 {
-    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
-        << "run on the tests' display (tests/support/test-display.sh)";
+    class EditorWindow : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            expectOnTheTestDisplay();
+            apply ({ 0, 0 }, true);
+        }
 
-    apply ({ 0, 0 }, true);
+        void TearDown() override
+        {
+            apply ({ 0, 0 }, true);
+            testing_input::moveTo ({ 1279, 1023 });   // out of the way of the next window test
+        }
 
+        /** The editor's area of the screen once the window has painted it. */
+        static juce::Image captureEditor (ShownWindow& shown, TenuvoEditor& editor)
+        {
+            message_pump::run (400);
+            return testing_screen::capture (shown.screenBounds (editor));
+        }
+    };
+
+    bool isTooltipShowing (juce::Component& root)
+    {
+        return find<juce::TooltipWindow> (root, [] (juce::TooltipWindow& w) { return w.isShowing(); }) != nullptr;
+    }
+}
+
+TEST_F (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
+{
     for (int scale : { 1, 2 })
     {
         SCOPED_TRACE (juce::String (scale) + "x");
@@ -34,7 +73,7 @@ TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
 
         // The window as a host shows it, put on the desktop once it has its final size; read
         // where the window manager has put it.
-        testing_window::ShownWindow shown (editor);
+        ShownWindow shown (editor);
         ASSERT_TRUE (shown.waitUntilShowing()) << "the window never showed";
 
         const auto peerScale = (float) shown.window.getPeer()->getPlatformScaleFactor();
@@ -92,5 +131,140 @@ TEST (EditorWindow, ShowsCardSpiralDotsAndLabelsWhereTheLayoutPutsThem)
         EXPECT_EQ (testing_gui::countInk (shot, area ({ 218, 153, 202, 6 }), p.colour (mantle), 3), 0) << "gap under the title";
         EXPECT_GT (testing_gui::countInk (shot, area ({ 152, 308, 164, 36 }), p.colour (surface0)), 100 * scale) << "hints";
         EXPECT_GT (testing_gui::countInk (shot, area ({ 39, 14, 150, 30 }), p.colour (base)), 150 * scale) << "brand title";
+
+        // The header's kit buttons: "Theme" and "Display" left of "?", in the header's band.
+        auto* display = editor.getDisplayMenu();
+        EXPECT_GT (testing_gui::countInk (shot, area (display->getBounds()), p.colour (base)), 20 * scale) << "Display";
+        EXPECT_GT (testing_gui::countInk (shot, area (display->getThemeButton().getBounds()), p.colour (base)), 20 * scale) << "Theme";
+        EXPECT_LT (display->getThemeButton().getRight(), display->getX());
+        EXPECT_LT (display->getRight(), findButton (editor, "?")->getX());
     }
+}
+
+// Pictures of the whole editor and of each overlay, dark and light, at 1x and 2x.
+TEST_F (EditorWindow, PicturesOfTheEditorAndItsOverlays)
+{
+    struct State { const char* name; std::function<void (TenuvoEditor&)> open; };
+    const State states[]
+    {
+        { "editor", [] (TenuvoEditor&) {} },
+        { "help", [] (TenuvoEditor& e) { clickNow (*findButton (e, "?")); } },
+        { "support", [] (TenuvoEditor& e) { clickNow (*findButton (e, "?")); clickNow (e.getHelpDialog()->getEmailButton()); } },
+        { "picker", [] (TenuvoEditor& e) { e.getDisplayMenu()->getThemeButton().openPicker(); } },
+        { "display-menu", [] (TenuvoEditor& e) { e.getDisplayMenu()->showMenu(); } },
+    };
+
+    for (int mode : { 0, 1 })
+    {
+        for (int scale : { 1, 2 })
+        {
+            for (const auto& state : states)
+            {
+                const auto name = juce::String ("editor-window-") + state.name + (mode == 0 ? "-dark-" : "-light-")
+                                  + juce::String (scale) + "x.png";
+                SCOPED_TRACE (name);
+
+                Harness harness;
+                writeSelection (tavoli::SettingsKey (ProductIdentity::settingsFolder), { 0, mode });
+                harness.holdNotes ({ 48, 60, 64, 67 });
+                auto& editor = harness.openEditor();
+                editor.setSize (460 * scale, 378 * scale);
+
+                ShownWindow shown (editor);
+                ASSERT_TRUE (shown.waitUntilShowing());
+                state.open (editor);
+
+                const auto shot = captureEditor (shown, editor);
+                save (shot, name);
+                EXPECT_EQ (shot.getWidth(), 460 * scale);
+
+                if (auto* picker = editor.getDisplayMenu()->getThemeButton().picker.get())
+                    picker->close (false);
+
+                juce::PopupMenu::dismissAllActiveMenus();
+                message_pump::run (50);
+            }
+        }
+    }
+}
+
+// Typing in the support form is not interrupted by an update result or a resize.
+TEST_F (EditorWindow, FocusStaysInTheSupportFormThroughAnUpdateResultAndAResize)
+{
+    std::atomic<bool> answer { false };
+    LocalHttpServer server ([&answer] (const LocalHttpServer::Request& r)
+    {
+        for (int i = 0; i < 1000 && ! answer.load(); ++i)
+            juce::Thread::sleep (10);
+
+        return LocalHttpServer::Reply::json (r.target == TenuvoProcessor::updateManifestPath ? 200 : 404,
+                                             R"({"latest_version": "9.9.9", "download_url": "https://tavoli.example/download"})");
+    });
+
+    Harness::Options options;
+    options.serviceBase = server.url ("");
+    Harness harness (options);
+    auto& editor = harness.openEditor();
+
+    ShownWindow shown (editor);
+    ASSERT_TRUE (shown.waitUntilShowing());
+
+    clickNow (*findButton (editor, "?"));
+    clickNow (editor.getHelpDialog()->getEmailButton());
+    auto& support = *editor.getSupportDialog();
+    ASSERT_TRUE (message_pump::until ([&] { return support.getEmailEditor().hasKeyboardFocus (false); }, 2000))
+        << "opening the form focuses its address field";
+
+    auto& message = support.getMessageEditor();
+    ASSERT_TRUE (shown.clickUntil (message, [&] { return message.hasKeyboardFocus (false); }));
+    testing_input::pressKey ("h");
+    testing_input::pressKey ("i");
+    ASSERT_TRUE (message_pump::until ([&] { return message.getText() == "hi"; }, 2000));
+
+    auto* notice = find<TenuvoEditor::UpdateNoticeButton> (editor);
+    answer = true;
+    ASSERT_TRUE (message_pump::until ([&] { return notice->isVisible(); }, 10000)) << "the update result arrives";
+    message_pump::run (100);
+    EXPECT_TRUE (message.hasKeyboardFocus (false)) << "after an update result";
+
+    editor.setSize (690, 567);
+    message_pump::run (200);
+    EXPECT_TRUE (message.hasKeyboardFocus (false)) << "after a resize";
+
+    testing_input::pressKey ("a");
+    EXPECT_TRUE (message_pump::until ([&] { return message.getText() == "hia"; }, 2000)) << "typing goes on in the field";
+}
+
+TEST_F (EditorWindow, WelcomeCardGetsTheKeyboardFocusWhenFirstShown)
+{
+    Harness::Options options;
+    options.welcomeSeen = false;
+    Harness harness (options);
+    auto& editor = harness.openEditor();
+    auto& welcome = *editor.getWelcomeDialog();
+    ASSERT_TRUE (welcome.isVisible());
+
+    ShownWindow shown (editor);
+    ASSERT_TRUE (shown.waitUntilShowing());
+    EXPECT_TRUE (message_pump::until ([&] { return welcome.hasKeyboardFocus (true); }, 2000));
+
+    const auto shot = captureEditor (shown, editor);
+    save (shot, "editor-window-welcome-dark-1x.png");
+}
+
+TEST_F (EditorWindow, TooltipsShowOverTheEditorsControls)
+{
+    Harness harness;
+    auto& editor = harness.openEditor();
+    ShownWindow shown (editor);
+    ASSERT_TRUE (shown.waitUntilShowing());
+
+    auto& enabled = *findButton (editor, "Enabled");
+    testing_input::moveTo (shown.onScreen (enabled, enabled.getLocalBounds().getCentre()));
+
+    ASSERT_TRUE (message_pump::until ([&] { return isTooltipShowing (editor); }, 5000)) << "no tooltip over \"Enabled\"";
+    EXPECT_EQ (editor.getTooltipWindow().getParentComponent(), editor.getHelpDialog()->getParentComponent());
+    EXPECT_TRUE (editor.getTooltipWindow().isShowing());
+
+    save (captureEditor (shown, editor), "editor-window-tooltip-dark-1x.png");
 }

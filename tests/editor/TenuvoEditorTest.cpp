@@ -1,5 +1,12 @@
 #include "EditorHarness.h"
 #include "kit/ui/ColourMeasures.h"
+#include "kit/ui/DisplayMenu.h"
+#include "kit/ui/EditorScaling.h"
+#include "kit/ui/HelpDialog.h"
+#include "kit/ui/OpenGLRendering.h"
+#include "kit/ui/SupportDialog.h"
+#include "kit/ui/ThemeMenu.h"
+#include "kit/ui/WelcomeDialog.h"
 #include "kit/ui/Fonts.h"
 #include "kit/ui/Palette.h"
 #include "support/MessagePump.h"
@@ -52,14 +59,19 @@ namespace
 
 }
 
-TEST_F (TenuvoEditorTest, EveryControlLivesInTheContentWrapper)
+TEST_F (TenuvoEditorTest, EveryControlLivesInTheContentWrapperAndOnlyTheGripInWindowPixels)
 {
-    ASSERT_EQ (editor().getNumChildComponents(), 1);
     auto& content = wrapper();
+    ASSERT_EQ (editor().getNumChildComponents(), 2);
     EXPECT_EQ (editor().getChildComponent (0), &content);
+    EXPECT_EQ (editor().getChildComponent (1), editor().getScaleCorner()) << "the grip above the content";
     EXPECT_EQ (content.getBounds(), juce::Rectangle<int> (0, 0, 460, 378));
     EXPECT_EQ (editor().getWidth(), 460);
     EXPECT_EQ (editor().getHeight(), 378);
+    EXPECT_EQ (editor().getScaleCorner()->getBounds(), juce::Rectangle<int> (442, 360, 18, 18));
+
+    auto* display = editor().getDisplayMenu();
+    ASSERT_NE (display, nullptr);
 
     struct Row { const char* what; juce::Component* component; bool visible; };
     const Row rows[]
@@ -75,6 +87,16 @@ TEST_F (TenuvoEditorTest, EveryControlLivesInTheContentWrapper)
         { "hint", findLabel (editor(), "Preset change missed a note?"), true },
         { "hint detail", findLabel (editor(), "Use Re-arm Notes on the next loop."), true },
         { "Re-arm Notes", findButton (editor(), "Re-arm Notes"), true },
+        { "help panel", editor().getHelpDialog(), false },
+        { "support form", editor().getSupportDialog(), false },
+        { "welcome card", editor().getWelcomeDialog(), false },
+        { "scaling button", editor().getEditorScaling(), false },
+        { "renderer button", editor().getOpenGLRendering(), false },
+        { "theme menu", editor().getThemeMenu(), false },
+        { "Display", display, true },
+        { "Theme", &display->getThemeButton(), true },
+        { "pop-up host", &editor().getPopupHost(), true },
+        { "tooltip window", &editor().getTooltipWindow(), false },
     };
 
     for (const auto& row : rows)
@@ -86,9 +108,27 @@ TEST_F (TenuvoEditorTest, EveryControlLivesInTheContentWrapper)
 
     EXPECT_EQ (content.getNumChildComponents(), (int) std::size (rows));
 
-    // Moved in the reverse of the order they were added: the brand title ends on top.
-    EXPECT_EQ (content.getChildComponent (content.getNumChildComponents() - 1), rows[0].component);
-    EXPECT_EQ (content.getChildComponent (0), rows[10].component);
+    // The core controls moved in the reverse of the order they were added: the brand title
+    // above "Re-arm Notes", the dialogs at the bottom until they open.
+    EXPECT_GT (content.getIndexOfChildComponent (rows[0].component), content.getIndexOfChildComponent (rows[10].component));
+    EXPECT_EQ (content.getChildComponent (0), static_cast<juce::Component*> (editor().getWelcomeDialog()));
+
+    // The pop-up host lies above everything but the tooltip window, takes no clicks itself and
+    // lets its menus take them.
+    auto& host = editor().getPopupHost();
+    EXPECT_TRUE (host.isAlwaysOnTop());
+    bool clicksSelf = true, clicksChildren = false;
+    host.getInterceptsMouseClicks (clicksSelf, clicksChildren);
+    EXPECT_FALSE (clicksSelf);
+    EXPECT_TRUE (clicksChildren);
+
+    for (auto* child : content.getChildren())
+    {
+        if (child == &host || child == &editor().getTooltipWindow())
+            continue;
+
+        EXPECT_LT (content.getIndexOfChildComponent (child), content.getIndexOfChildComponent (&host)) << child->getName();
+    }
 
     EXPECT_EQ (find<tavoli::BrandTitle> (editor())->getName(), "TAVOLI title");
     EXPECT_EQ (button ("Enabled").getButtonText(), "Enabled");
@@ -100,6 +140,8 @@ TEST_F (TenuvoEditorTest, EveryControlLivesInTheContentWrapper)
     EXPECT_FALSE (button ("Re-arm Notes").getClickingTogglesState());
     EXPECT_EQ (button ("Enabled").getTooltip(), "Turn Sostra on or bypass it; when bypassed, notes pass through unchanged.");
     EXPECT_EQ (button ("Re-arm Notes").getTooltip(), "Release Sostra's held notes so the next loop starts them again.");
+    EXPECT_EQ (button ("?").getTooltip(), "Open Sostra help and privacy settings");
+    EXPECT_TRUE (notice().getTooltip().isEmpty());
 }
 
 TEST_F (TenuvoEditorTest, LabelsCarryTheirFontsAndJustification)
@@ -184,7 +226,7 @@ TEST_F (TenuvoEditorTest, TextBlockIsCentredOnTheSpiral)
     for (const auto& row : rows)
     {
         title.setText (row.title, juce::dontSendNotification);
-        editor().setUpdateNotice (row.noticeShown, juce::URL ("https://tavoli.example/download/sostra"));
+        notice().setVisible (row.noticeShown);
         editor().layoutContent();
 
         EXPECT_EQ (bounds (title), row.title_) << row.name;
@@ -215,23 +257,12 @@ TEST_F (TenuvoEditorTest, TitleWrapsExactlyWhenItsMeasuredWidthExceedsTheColumn)
     EXPECT_EQ (title.getHeight(), 40);
 }
 
-TEST_F (TenuvoEditorTest, UpdateNoticeAimsAtTheDownloadAddress)
-{
-    const juce::URL download ("https://tavoli.example/download/sostra");
-    editor().setUpdateNotice (true, download);
-    EXPECT_TRUE (notice().isVisible());
-    EXPECT_EQ (notice().getURL().toString (false), download.toString (false));
-
-    editor().setUpdateNotice (false, download);
-    EXPECT_FALSE (notice().isVisible());
-    EXPECT_TRUE (notice().getURL().isEmpty());
-}
-
 // The download address comes from the network: a click must never hand it to a shell.
 TEST_F (TenuvoEditorTest, UpdateNoticeNeverRunsItsAddress)
 {
     const auto planted = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("planted");
-    editor().setUpdateNotice (true, juce::URL ("https://tavoli.example/$(touch " + planted.getFullPathName() + ")"));
+    notice().setVisible (true);
+    notice().setURL (juce::URL ("https://tavoli.example/$(touch " + planted.getFullPathName() + ")"));
     notice().triggerClick();
     message_pump::run (500);
     EXPECT_FALSE (planted.exists());
@@ -540,8 +571,9 @@ TEST_F (TenuvoEditorTest, ResizeGripDrawsItsDiagonalsInTheBottomRightSquareOfIts
 
 TEST_F (TenuvoEditorTest, UpdateNoticeTextLinesUpWithTheLabelTexts)
 {
-    editor().setUpdateNotice (true, juce::URL ("https://tavoli.example/download/sostra"));
     auto& n = notice();
+    n.setVisible (true);
+    editor().layoutContent();
     EXPECT_EQ (n.textIndent, label (descriptionText).getBorderSize().getLeft());
 
     auto image = testing_gui::blankImage (n.getWidth(), n.getHeight(), currentPalette().colour (mantle));

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
 using namespace testing_midi;
@@ -285,46 +286,107 @@ TEST_F (Vst3Host, LoopRestartThroughTheVst3Boundary)
     instance->releaseResources();
 }
 
-TEST_F (Vst3Host, EditorOpensInAWindowAndCloses)
+namespace
+{
+    /** A host's audio thread: blocks with notes through the instance until stopped. */
+    class AudioThread : public juce::Thread
+    {
+    public:
+        explicit AudioThread (juce::AudioPluginInstance& i) : juce::Thread ("Host audio"), instance (i)
+        {
+            instance.prepareToPlay (48000.0, 512);
+            startThread();
+        }
+
+        ~AudioThread() override
+        {
+            stopThread (5000);
+            instance.releaseResources();
+        }
+
+        void run() override
+        {
+            juce::AudioBuffer<float> audio (instance.getTotalNumOutputChannels(), 512);
+            juce::MidiBuffer midi;
+
+            for (int n = 0; ! threadShouldExit(); ++n)
+            {
+                audio.clear();
+                midi.clear();
+                midi.addEvent (n % 2 == 0 ? juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)
+                                          : juce::MidiMessage::noteOff (1, 60), 0);
+                instance.processBlock (audio, midi);
+
+                if (audio.getMagnitude (0, 512) != 0.0f)
+                    ++noisyBlocks;
+
+                ++blocks;
+                juce::Thread::sleep (2);
+            }
+        }
+
+        juce::AudioPluginInstance& instance;
+        std::atomic<int> blocks { 0 }, noisyBlocks { 0 };
+    };
+}
+
+// The full editor, with its kit parts, opens and closes in a window while the audio thread
+// processes blocks, three times over.
+TEST_F (Vst3Host, EditorOpensInAWindowAndClosesWhileBlocksAreProcessed)
 {
     auto instance = instantiate (*description);
     ASSERT_NE (instance, nullptr);
     ASSERT_TRUE (instance->hasEditor());
 
+    AudioThread audio (*instance);
+
+    for (int opening = 0; opening < 3; ++opening)
     {
-        // As a host shows it: the editor as the content of a window on the desktop.
-        juce::DocumentWindow window ("Sostra", juce::Colours::black, juce::DocumentWindow::closeButton);
-        auto* editor = instance->createEditorIfNeeded();
-        ASSERT_NE (editor, nullptr);
-        window.setContentOwned (editor, true);
-        window.setTopLeftPosition (40, 40);
-        window.setVisible (true);
+        SCOPED_TRACE ("opening " + juce::String (opening));
+        const auto blocksBefore = audio.blocks.load();
 
-        // Painting is asynchronous; the guard only stops a view that never paints from hanging.
-        juce::Image shot;
-
-        for (int i = 0; i < 100 && ! showsPaintedView (shot); ++i)
         {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-            shot = testing_screen::capture (editor->getScreenBounds());
+            // As a host shows it: the editor as the content of a window on the desktop.
+            juce::DocumentWindow window ("Sostra", juce::Colours::black, juce::DocumentWindow::closeButton);
+            auto* editor = instance->createEditorIfNeeded();
+            ASSERT_NE (editor, nullptr);
+            window.setContentOwned (editor, true);
+            window.setTopLeftPosition (40, 40);
+            window.setVisible (true);
+
+            // Painting is asynchronous; the guard only stops a view that never paints from hanging.
+            juce::Image shot;
+
+            for (int i = 0; i < 100 && ! showsPaintedView (shot); ++i)
+            {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+                shot = testing_screen::capture (editor->getScreenBounds());
+            }
+
+            // Kept beside the test binary for a person to look at.
+            if (opening == 0 && shot.isValid())
+                if (auto out = juce::File::getCurrentWorkingDirectory().getChildFile ("Vst3HostEditor.png").createOutputStream())
+                    if (out->setPosition (0) && out->truncate().wasOk())
+                        juce::PNGImageFormat().writeImageToStream (shot, *out);
+
+            // The plug-in's view is attached inside the window, gave the host its size and paints.
+            ASSERT_NE (window.getPeer(), nullptr);
+            EXPECT_EQ (editor->getNumChildComponents(), 1);
+            EXPECT_GT (editor->getWidth(), 10);
+            EXPECT_GT (editor->getHeight(), 10);
+            EXPECT_TRUE (showsPaintedView (shot));
+            EXPECT_EQ (instance->getActiveEditor(), editor);
+
+            // Let the editor's delayed requests and timers run while it is open.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (300 + 100 * opening);
         }
 
-        // Kept beside the test binary for a person to look at.
-        if (shot.isValid())
-            if (auto out = juce::File::getCurrentWorkingDirectory().getChildFile ("Vst3HostEditor.png").createOutputStream())
-                if (out->setPosition (0) && out->truncate().wasOk())
-                    juce::PNGImageFormat().writeImageToStream (shot, *out);
-
-        // The plug-in's view is attached inside the window, gave the host its size and paints.
-        ASSERT_NE (window.getPeer(), nullptr);
-        EXPECT_EQ (editor->getNumChildComponents(), 1);
-        EXPECT_GT (editor->getWidth(), 10);
-        EXPECT_GT (editor->getHeight(), 10);
-        EXPECT_TRUE (showsPaintedView (shot));
-        EXPECT_EQ (instance->getActiveEditor(), editor);
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_GT (audio.blocks.load(), blocksBefore) << "blocks went on while the editor was open";
     }
 
-    EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    EXPECT_EQ (audio.noisyBlocks.load(), 0);
 }
 
 #if JUCE_LINUX
