@@ -1,6 +1,7 @@
 #include "editor/SupportSnapshot.h"
 #include "processor/TenuvoProcessor.h"
 #include "support/JsonKeys.h"
+#include "support/NullProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -18,27 +19,7 @@ namespace
         return block;
     }
 
-    /** A processor with nothing to save. */
-    struct Stateless : public juce::AudioProcessor
-    {
-        const juce::String getName() const override                 { return "Stateless"; }
-        void prepareToPlay (double, int) override                    {}
-        void releaseResources() override                             {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override                 { return 0.0; }
-        bool acceptsMidi() const override                            { return false; }
-        bool producesMidi() const override                           { return false; }
-        juce::AudioProcessorEditor* createEditor() override          { return nullptr; }
-        bool hasEditor() const override                              { return false; }
-        int getNumPrograms() override                                { return 1; }
-        int getCurrentProgram() override                             { return 0; }
-        void setCurrentProgram (int) override                        {}
-        const juce::String getProgramName (int) override             { return {}; }
-        void changeProgramName (int, const juce::String&) override   {}
-        void getStateInformation (juce::MemoryBlock&) override       {}
-        void setStateInformation (const void*, int) override         {}
-    };
+    using Stateless = testing_support::NullProcessor;
 }
 
 TEST (SupportSnapshot, KeysAndValuesOnOneLine)

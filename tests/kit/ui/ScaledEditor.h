@@ -2,6 +2,7 @@
 
 #include "kit/settings/Settings.h"
 #include "kit/ui/EditorScaling.h"
+#include "support/NullProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,28 +10,7 @@
 
 namespace testing_scaling
 {
-    /** A processor that does nothing, for editors under test. */
-    class NullProcessor : public juce::AudioProcessor
-    {
-    public:
-        const juce::String getName() const override                       { return "Null"; }
-        void prepareToPlay (double, int) override                         {}
-        void releaseResources() override                                  {}
-        using juce::AudioProcessor::processBlock;
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override                      { return 0.0; }
-        bool acceptsMidi() const override                                 { return false; }
-        bool producesMidi() const override                                { return false; }
-        juce::AudioProcessorEditor* createEditor() override               { return nullptr; }
-        bool hasEditor() const override                                   { return false; }
-        int getNumPrograms() override                                     { return 1; }
-        int getCurrentProgram() override                                  { return 0; }
-        void setCurrentProgram (int) override                             {}
-        const juce::String getProgramName (int) override                  { return {}; }
-        void changeProgramName (int, const juce::String&) override        {}
-        void getStateInformation (juce::MemoryBlock&) override            {}
-        void setStateInformation (const void*, int) override              {}
-    };
+    using testing_support::NullProcessor;
 
     /** An editor wired to the scaling as a product editor is: the scaling's constrainer
         installed, and the resize feedback first thing in resized. A host that insists on its
