@@ -6,6 +6,7 @@
 
 #include "kit/ui/DisplayMenu.h"
 #include "kit/ui/Fonts.h"
+#include "kit/ui/KeyboardScope.h"
 #include "kit/ui/OpenGLRendering.h"
 #include "kit/ui/Palette.h"
 #include "kit/ui/SupportDialog.h"
@@ -132,6 +133,8 @@ TenuvoEditor::TenuvoEditor (TenuvoProcessor& p)
     {
         if (helpDialog != nullptr)
             helpDialog->setVisible (false);
+
+        helpButton.grabKeyboardFocus();
     };
     helpDialog->onContactSupport = [this] { openSupport(); };
     helpDialog->onTelemetryToggled = [this] (bool on)
@@ -146,11 +149,22 @@ TenuvoEditor::TenuvoEditor (TenuvoProcessor& p)
 
     supportDialog = std::make_unique<tavoli::SupportDialog> (supportConfig (processor));
     supportDialog->snapshotProvider = [this] { return buildSupportSnapshotJson (processor); };
+
+    // The keys go back to the help panel's "Email" that opened the form, or to "?" when the
+    // panel is gone.
+    supportDialog->onClose = [this]
+    {
+        if (helpDialog != nullptr && helpDialog->isShowing())
+            helpDialog->getEmailButton().grabKeyboardFocus();
+        else
+            helpButton.grabKeyboardFocus();
+    };
     addChildComponent (*supportDialog);
 
     welcomeDialog = std::make_unique<tavoli::WelcomeDialog> (processor.getTelemetry(), welcomeConfig());
     welcomeDialog->onFinished = [this] (bool consented)
     {
+        grabKeyboardFocus();
         refreshHelpInfo();
 
         if (consented)
@@ -204,6 +218,17 @@ TenuvoEditor::TenuvoEditor (TenuvoProcessor& p)
     // Always on top: above everything added later, the theme picker included.
     contentWrapper.addAndMakeVisible (popupHost);
     contentWrapper.addChildComponent (tooltipWindow);
+
+    // Tab goes round the editor's own controls as they are laid out: the header from left to
+    // right, then the body. With the focus on the editor itself (after the welcome card, or as
+    // the window gets it), the first Tab goes to "Theme".
+    int focusOrder = 0;
+    for (auto* control : std::initializer_list<juce::Component*> { &displayMenu->getThemeButton(), displayMenu.get(), &helpButton,
+                                                                   &enabledButton, &reArmButton, &updateNotice })
+        control->setExplicitFocusOrder (++focusOrder);
+
+    setWantsKeyboardFocus (true);
+    tavoli::focus::keepTabInside (*this);
 
     scaleCorner = std::make_unique<ScaleCorner> (this, &constrainer);
     scaleCorner->gripSize = 18;
@@ -284,6 +309,12 @@ void TenuvoEditor::DelayedCall::timerCallback()
 
     if (call)
         call();
+}
+
+//==============================================================================
+bool TenuvoEditor::keyPressed (const juce::KeyPress& key)
+{
+    return hasKeyboardFocus (false) && tavoli::focus::moveFocusInside (*this, key);
 }
 
 //==============================================================================

@@ -3,8 +3,10 @@
 #include "NoteSpiral.h"
 #include "kit/ui/BrandTitle.h"
 #include "kit/ui/EditorScaling.h"
+#include "kit/ui/KeyboardFocusMarker.h"
 #include "kit/ui/PopupMenuPlacement.h"
 #include "kit/ui/RoundedShapes.h"
+#include "kit/ui/ScopedTooltipWindow.h"
 #include "kit/ui/ThemeAttachment.h"
 #include "processor/TenuvoProcessor.h"
 
@@ -51,7 +53,7 @@ public:
     };
 
     /** The update link under the status line. */
-    class UpdateNoticeButton : public juce::HyperlinkButton
+    class UpdateNoticeButton : public tavoli::KeyboardFocusMarker<juce::HyperlinkButton>
     {
     public:
         ~UpdateNoticeButton() override;
@@ -90,12 +92,17 @@ public:
     };
 
     /** "Enabled" and "Re-arm Notes". */
-    class EnabledButtonLookAndFeel : public juce::LookAndFeel_V4
+    class EnabledButtonLookAndFeel : public juce::LookAndFeel_V4,
+                                     public tavoli::focus::RingColours
     {
     public:
         void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                    bool highlighted, bool down) override;
         void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+
+        /** The text colour, but on the accent that fills "Enabled" when the accent looks like
+            the text colour, the colour of its text there. */
+        juce::Colour getFocusRingColour (juce::Component& control) override;
     };
 
     /** A call made once, a delay after it is started, unless its owner is gone by then. */
@@ -113,6 +120,9 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+
+    /** Tab and Shift+Tab with the focus on the editor itself go to its first or last control. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     /** The update checker's change messages; any other broadcaster is ignored. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -168,15 +178,15 @@ private:
     EditorLookAndFeel editorLookAndFeel;
     tavoli::BrandTitle brandTitle;
     HelpButtonLookAndFeel helpButtonLookAndFeel;
-    juce::TextButton helpButton { "?" };
+    tavoli::KeyboardFocusMarker<juce::TextButton> helpButton { "?" };
     juce::Label titleLabel, descriptionLabel, statusLabel;
     NoteSpiral spiral;
     int32_t lastCancelledCount = 0;
     UpdateNoticeButton updateNotice;
     EnabledButtonLookAndFeel enabledButtonLookAndFeel;
-    juce::TextButton enabledButton { "Enabled" };
+    tavoli::KeyboardFocusMarker<juce::TextButton> enabledButton { "Enabled" };
     juce::Label hintLabel, hintDetailLabel;
-    juce::TextButton reArmButton { "Re-arm Notes" };
+    tavoli::KeyboardFocusMarker<juce::TextButton> reArmButton { "Re-arm Notes" };
     std::unique_ptr<tavoli::HelpDialog> helpDialog;
     std::unique_ptr<tavoli::SupportDialog> supportDialog;
     std::unique_ptr<tavoli::WelcomeDialog> welcomeDialog;
@@ -184,8 +194,8 @@ private:
     ContentWrapper contentWrapper;
     tavoli::PopupMenuPlacement::Host popupHost;
 
-    // The only tooltip window that shows: the help panel's own lives in the hidden panel.
-    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    // The tips of the editor's content; the help panel shows its own in its own look.
+    tavoli::ScopedTooltipWindow tooltipWindow { nullptr, 700 };
 
     // The scaling tells the grip's drags from the host's resizes through this constrainer.
     tavoli::EditorScaling::Constrainer constrainer;

@@ -174,6 +174,16 @@ void TenuvoEditor::EnabledButtonLookAndFeel::drawButtonText (juce::Graphics& g, 
     g.drawFittedText (label, area, juce::Justification::centred, 1);
 }
 
+juce::Colour TenuvoEditor::EnabledButtonLookAndFeel::getFocusRingColour (juce::Component& control)
+{
+    auto* button = dynamic_cast<juce::Button*> (&control);
+
+    if (button != nullptr && accentFills (*button))
+        return onColourFor (enabledButtonAccent (button->isOver(), button->isDown()), 4.5f);
+
+    return slotColour (text);
+}
+
 //==============================================================================
 juce::Colour TenuvoEditor::enabledButtonColour (bool highlighted, bool down)
 {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "KeyboardFocusMarker.h"
 
 namespace tavoli
 {
     /** A hyperlink that opens its address exactly as it was given through the kit's browser
         launcher, never through a shell; an address the launcher refuses opens nothing. */
-    class BrowserLink : public juce::HyperlinkButton
+    class BrowserLink : public KeyboardFocusMarker<juce::HyperlinkButton>
     {
     public:
         BrowserLink() = default;

@@ -73,12 +73,6 @@ namespace tavoli::dialog
         g.setFont (fonts::make (fontHeight, juce::Font::bold));
         g.drawFittedText (button.getButtonText(), column + 4, 0, std::max (0, bounds.getWidth() - column - 4), bounds.getHeight(),
                           juce::Justification::centredLeft, 1);
-
-        if (button.hasKeyboardFocus (true))
-        {
-            g.setColour (p.accentColour.withAlpha (0.72f));
-            g.drawRoundedRectangle (strokeArea (bounds), 4.0f, 1.0f);
-        }
     }
 
     std::unique_ptr<juce::TextLayout> layoutText (const juce::String& text, const juce::Font& font, juce::Colour colour,

@@ -24,9 +24,9 @@ namespace tavoli::dialog
     juce::Rectangle<float> toggleBox (juce::Rectangle<int> bounds);
 
     /** A dialog toggle: a rounded box in the left 20 pixels (surface0, lighter under the
-        mouse, toward the accent while pressed) with a tick when on, the text in the toggle's
-        text colour at the font height beside it, and an accent ring while it has the keyboard
-        focus. A disabled toggle is drawn faded. */
+        mouse, toward the accent while pressed) with a tick when on, and the text in the
+        toggle's text colour at the font height beside it. A disabled toggle is drawn faded.
+        The keyboard-focus ring is the toggle's own (KeyboardFocusMarker). */
     void drawToggle (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down, float fontHeight);
 
     /** The text laid out word-wrapped in the font at a maximum width (at least 1), top-left

@@ -30,6 +30,7 @@ namespace tavoli
         setTooltip ("UI size and rendering. Drag the bottom-right corner to resize.");
         setWantsKeyboardFocus (true);
         setMouseClickGrabsKeyboardFocus (false);
+        focusRingCornerSize = 0.0f;   // rounded once it is placed in the header
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
         onClick = [this] { showMenu(); };
         theme::currentPalette().listeners.add (this);
@@ -107,6 +108,7 @@ namespace tavoli
     void DisplayMenu::placeInRow (juce::Rectangle<int>& area)
     {
         headerStyle = true;
+        focusRingCornerSize = 4.0f;
 
         for (juce::Component* hidden : { static_cast<juce::Component*> (scaling), static_cast<juce::Component*> (themeMenu),
                                          static_cast<juce::Component*> (openGL) })
@@ -142,13 +144,6 @@ namespace tavoli
         if (! headerStyle)
         {
             juce::TextButton::paintButton (g, highlighted, down);
-
-            if (showsKeyboardFocus())
-            {
-                g.setColour (findColour (juce::TextButton::textColourOffId));
-                g.drawRect (getLocalBounds().reduced (1), 2);
-            }
-
             return;
         }
 
@@ -169,12 +164,6 @@ namespace tavoli
         g.setFont (headerFont (getHeight()));
         g.drawFittedText (getButtonText(), 4, 0, std::max (0, getWidth() - 8), std::max (0, getHeight()),
                           juce::Justification::centredLeft, 1);
-
-        if (showsKeyboardFocus())
-        {
-            g.setColour (findColour (juce::TextButton::textColourOffId));
-            g.drawRoundedRectangle (1.0f, 1.0f, (float) std::max (0, getWidth() - 2), (float) std::max (0, getHeight() - 2), 4.0f, 2.0f);
-        }
     }
 
     void DisplayMenu::themeChanged()

@@ -60,6 +60,7 @@ namespace tavoli
         setTooltip ("Choose UI size. Drag the bottom-right corner to resize.");
         setWantsKeyboardFocus (true);
         setMouseClickGrabsKeyboardFocus (false);
+        focusRingCornerSize = 0.0f;
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
         onClick = [this] { showMenu(); };
     }
@@ -302,17 +303,5 @@ namespace tavoli
     {
         if (juce::Time::getMillisecondCounter() - lastChangeMs >= (juce::uint32) saveDelayMs)
             saveSettings();
-    }
-
-    //==============================================================================
-    void EditorScaling::paintButton (juce::Graphics& g, bool highlighted, bool down)
-    {
-        juce::TextButton::paintButton (g, highlighted, down);
-
-        if (showsKeyboardFocus())
-        {
-            g.setColour (findColour (juce::TextButton::textColourOffId));
-            g.drawRect (getLocalBounds().reduced (1), 2);
-        }
     }
 }

@@ -97,7 +97,6 @@ namespace tavoli
 
         void timerCallback() override;
 
-        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
         bool ready = false;
         bool applying = false;

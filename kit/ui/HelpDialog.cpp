@@ -3,6 +3,7 @@
 #include "ColourMeasures.h"
 #include "DialogDrawing.h"
 #include "Fonts.h"
+#include "KeyboardScope.h"
 #include "Palette.h"
 #include "../services/MakerAddresses.h"
 #include "../services/WebAddress.h"
@@ -62,6 +63,7 @@ namespace tavoli
         setLookAndFeel (&lookAndFeel);
         setWantsKeyboardFocus (true);
         setInterceptsMouseClicks (true, true);
+        focus::keepTabInside (*this);
         setTitle ("Help & Privacy");
 
         tooltipWindow.setLookAndFeel (&lookAndFeel);
@@ -72,6 +74,7 @@ namespace tavoli
         viewport.setScrollBarsShown (true, false, true, false);
         viewport.setSingleStepSizes (16, 48);
         viewport.setScrollBarThickness (6);
+        viewport.setWantsKeyboardFocus (false);   // the panel passes it the scrolling keys
 
         addAndMakeVisible (viewport);
         addAndMakeVisible (closeButton);
@@ -92,6 +95,12 @@ namespace tavoli
         documentationButton.setVisible (config.guideUrl.isNotEmpty());
 
         closeButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+        // Tab reads the header as it is laid out: the icons, then Close, then the body.
+        int order = 0;
+        for (auto* button : std::initializer_list<juce::Button*> { &websiteButton, &discordButton, &emailButton,
+                                                                   &documentationButton, &closeButton })
+            button->setExplicitFocusOrder (++order);
 
         applyThemeColours();
     }
@@ -260,7 +269,7 @@ namespace tavoli
             return true;
         }
 
-        return viewport.keyPressed (key);
+        return viewport.keyPressed (key) || focus::keepOverlayKey (*this, key);
     }
 
     //==============================================================================
@@ -288,7 +297,7 @@ namespace tavoli
         g.setColour (fill);
         g.fillRoundedRectangle (b, 4.0f);
 
-        g.setColour (button.hasKeyboardFocus (true) ? accent() : slotColour (surface2).withMultipliedAlpha (0.6f));
+        g.setColour (slotColour (surface2).withMultipliedAlpha (0.6f));
         g.drawRoundedRectangle (b, 4.0f, 1.0f);
     }
 

@@ -3,6 +3,7 @@
 #include "BrowserLink.h"
 #include "RoundedShapes.h"
 #include "SmoothViewport.h"
+#include "ScopedTooltipWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -86,8 +87,8 @@ namespace tavoli
             juce::String updateVersion;
             juce::String instanceId;
             BrowserLink downloadLink;
-            juce::ToggleButton telemetryToggle;
-            juce::TextButton copyIdButton { "Copy ID" };
+            KeyboardFocusMarker<juce::ToggleButton> telemetryToggle;
+            KeyboardFocusMarker<juce::TextButton> copyIdButton { "Copy ID" };
             juce::Label instanceIdLabel;
             HelpDialog& dialog;
             std::vector<TextBlock> blocks;
@@ -122,6 +123,8 @@ namespace tavoli
 
         void lookAndFeelChanged() override;
         void paint (juce::Graphics& g) override;
+        /** Escape closes the panel; Tab and Shift+Tab stay among its controls, Return and Space
+            are kept; the other keys scroll the body. */
         bool keyPressed (const juce::KeyPress& key) override;
         void resized() override;
 
@@ -149,12 +152,12 @@ namespace tavoli
 
     private:
         SmoothViewport viewport;
-        juce::TextButton closeButton { "Close" };
-        juce::DrawableButton websiteButton { "Website", juce::DrawableButton::ImageFitted };
-        juce::DrawableButton discordButton { "Discord", juce::DrawableButton::ImageFitted };
-        juce::DrawableButton emailButton { "Email", juce::DrawableButton::ImageFitted };
-        juce::DrawableButton documentationButton { "Documentation", juce::DrawableButton::ImageFitted };
-        juce::TooltipWindow tooltipWindow { this, 700 };
+        KeyboardFocusMarker<juce::TextButton> closeButton { "Close" };
+        KeyboardFocusMarker<juce::DrawableButton> websiteButton { "Website", juce::DrawableButton::ImageFitted };
+        KeyboardFocusMarker<juce::DrawableButton> discordButton { "Discord", juce::DrawableButton::ImageFitted };
+        KeyboardFocusMarker<juce::DrawableButton> emailButton { "Email", juce::DrawableButton::ImageFitted };
+        KeyboardFocusMarker<juce::DrawableButton> documentationButton { "Documentation", juce::DrawableButton::ImageFitted };
+        ScopedTooltipWindow tooltipWindow { this, 700 };
         bool destroying = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpDialog)

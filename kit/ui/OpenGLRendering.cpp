@@ -29,6 +29,7 @@ namespace tavoli
         setName ("OpenGL rendering");
         setWantsKeyboardFocus (true);
         setMouseClickGrabsKeyboardFocus (false);
+        focusRingCornerSize = 0.0f;
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
         onClick = [this] { setEnabled (! on, true); };
         setButtonText ("OpenGL Off");
@@ -115,17 +116,5 @@ namespace tavoli
         rendererLogged = true;
         stopTimer();
         context->executeOnGLThread (logRenderer, false);
-    }
-
-    //==============================================================================
-    void OpenGLRendering::paintButton (juce::Graphics& g, bool highlighted, bool down)
-    {
-        juce::TextButton::paintButton (g, highlighted, down);
-
-        if (showsKeyboardFocus())
-        {
-            g.setColour (findColour (juce::TextButton::textColourOffId));
-            g.drawRect (getLocalBounds().reduced (1), 2);
-        }
     }
 }

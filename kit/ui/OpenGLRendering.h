@@ -45,7 +45,6 @@ namespace tavoli
         /** Polls until the new context is attached, then logs its renderer once. */
         void timerCallback() override;
 
-        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
         static constexpr int pollIntervalMs = 250;
 

@@ -1,5 +1,6 @@
 #include "RoundedShapes.h"
 #include "ColourMeasures.h"
+#include "KeyboardFocusMarker.h"
 #include "Palette.h"
 
 namespace tavoli::theme
@@ -242,6 +243,7 @@ void applyToLookAndFeel (juce::LookAndFeel& lf)
         { juce::GroupComponent::textColourId, c (subtext1) },
         { juce::DrawableButton::textColourId, c (text) },
         { juce::DrawableButton::textColourOnId, c (text) },
+        { focus::ringColourId, c (text) },
     };
 
     for (const auto& [id, colour] : colours)

@@ -3,6 +3,7 @@
 #include "ColourMeasures.h"
 #include "DialogDrawing.h"
 #include "Fonts.h"
+#include "KeyboardScope.h"
 #include "Palette.h"
 #include "../services/Platform.h"
 
@@ -61,6 +62,7 @@ namespace tavoli
         setName ("Contact TAVOLI support");
         setInterceptsMouseClicks (true, true);
         setWantsKeyboardFocus (true);
+        focus::keepTabInside (*this);
 
         emailEditor.setMultiLine (false);
         setUpField (emailEditor, inputLookAndFeel, 254);
@@ -308,7 +310,9 @@ namespace tavoli
             return true;
         }
 
-        return false;
+        // Return in the one-line address field ends here too, so no shortcut of the host acts
+        // on it while the user types.
+        return focus::keepOverlayKey (*this, key);
     }
 
     //==============================================================================
@@ -415,12 +419,6 @@ namespace tavoli
 
         g.setColour (slotColour (surface2).withMultipliedAlpha (highlighted ? 0.7f : 0.42f));
         g.drawRoundedRectangle (r, 6.0f, 1.0f);
-
-        if (button.hasKeyboardFocus (true))
-        {
-            g.setColour (accent().withAlpha (0.82f));
-            g.drawRoundedRectangle (r.reduced (1.5f), 5.0f, 1.0f);
-        }
     }
 
     void SupportDialog::DialogButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)

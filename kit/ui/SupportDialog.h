@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyboardFocusMarker.h"
 #include "RoundedShapes.h"
 #include "../services/MakerAddresses.h"
 #include "../services/SupportRequestClient.h"
@@ -107,9 +108,9 @@ namespace tavoli
         RoundedInputLookAndFeel inputLookAndFeel;
         juce::TextEditor emailEditor { "Reply email" };
         juce::TextEditor messageEditor { "Problem description" };
-        juce::ToggleButton includeProjectToggle;
-        juce::TextButton cancelButton { "Cancel" };
-        juce::TextButton sendButton { "Send to TAVOLI" };
+        KeyboardFocusMarker<juce::ToggleButton> includeProjectToggle;
+        KeyboardFocusMarker<juce::TextButton> cancelButton { "Cancel" };
+        KeyboardFocusMarker<juce::TextButton> sendButton { "Send to TAVOLI" };
         juce::String statusText;
         juce::Image backdrop;
         bool statusIsError = false;

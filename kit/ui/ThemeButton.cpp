@@ -143,6 +143,9 @@ void ThemeButton::openPicker()
 
 void ThemeButton::dismissPicker()
 {
+    // The keys go back to the button that opened the picker.
+    const auto pickerHadFocus = picker != nullptr && picker->hasKeyboardFocus (true);
+
     for (auto* c : { static_cast<juce::Component*> (picker.get()), static_cast<juce::Component*> (backdrop.get()) })
         if (c != nullptr)
             if (auto* parent = c->getParentComponent())
@@ -153,6 +156,10 @@ void ThemeButton::dismissPicker()
 
     closingPicker = std::move (picker);
     closingBackdrop = std::move (backdrop);
+
+    if (pickerHadFocus && isShowing())
+        grabKeyboardFocus();
+
     repaint();
 
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ThemeButton> (this)]
@@ -189,13 +196,6 @@ void ThemeButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const auto b = getLocalBounds();
     theme::drawDotsAndText (g, *this, { b.getX() + 4, b.getY(), std::max (b.getWidth() - 8, 0), std::max (b.getHeight(), 0) },
                             c, juce::Justification::centredLeft);
-
-    if (showsKeyboardFocus())
-    {
-        g.setColour (findColour (juce::TextButton::textColourOffId));
-        g.drawRoundedRectangle ((float) b.getX() + 1.0f, (float) b.getY() + 1.0f, std::max ((float) b.getWidth() - 2.0f, 0.0f),
-                                std::max ((float) b.getHeight() - 2.0f, 0.0f), 4.0f, 2.0f);
-    }
 }
 
 void ThemeButton::themeChanged()

@@ -13,6 +13,7 @@ ThemeMenu::ThemeMenu (juce::String folder, juce::File baseDir)
     setName ("Colour theme");
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (false);
+    focusRingCornerSize = 0.0f;
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setTooltip ("Choose the colour theme. Your choice is remembered.");
     onClick = [this] { showMenu (*this); };
@@ -126,12 +127,6 @@ void ThemeMenu::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const auto b = getLocalBounds();
     theme::drawDotsAndText (g, *this, { b.getX() + 8, b.getY(), std::max (b.getWidth() - 16, 0), std::max (b.getHeight(), 0) },
                             c, juce::Justification::centred);
-
-    if (showsKeyboardFocus())
-    {
-        g.setColour (findColour (juce::TextButton::textColourOffId));
-        g.drawRect (b.getX() + 1, b.getY() + 1, std::max (b.getWidth() - 2, 0), std::max (b.getHeight() - 2, 0), 2);
-    }
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "ThemePicker.h"
 #include "ColourMeasures.h"
 #include "Fonts.h"
+#include "KeyboardScope.h"
 #include "SystemDarkMode.h"
 #include "ThemeMenu.h"
 #include "ThemeSelection.h"
@@ -25,6 +26,7 @@ ThemePicker::ThemePicker (ThemeMenu* owner, std::vector<theme::SiblingPlugin> si
 {
     setName ("Theme picker");
     setWantsKeyboardFocus (true);
+    focus::keepTabInside (*this);
 
     // A second picker would restore the siblings over the first one's previews.
     if (theme::openPickerCount > 0)
@@ -45,6 +47,13 @@ ThemePicker::ThemePicker (ThemeMenu* owner, std::vector<theme::SiblingPlugin> si
     {
         b->setMouseClickGrabsKeyboardFocus (false);
         addAndMakeVisible (*b);
+    }
+
+    for (auto* list : { &familyList, &modeList })
+    {
+        list->setWantsKeyboardFocus (true);
+        list->setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (*list);
     }
 
     // What each sibling holds now, to put back on cancel; a sibling whose file cannot be read
@@ -195,6 +204,11 @@ void ThemePicker::resized()
     const auto& r = l.right;
     auto rem = l.inner.getHeight();
 
+    // The lists' rings run in the margin around their rows.
+    constexpr int ringMargin = 4;
+    familyList.setBounds (familyRow (l, 0).withHeight (std::max (unitSize, 0) * theme::numFamilies).expanded (ringMargin));
+    modeList.setBounds (modeRow (l, 0).withHeight (std::max (unitSize, 0) * 3).expanded (ringMargin));
+
     const auto a = std::min (26, rem);
     applyButton.setBounds (r.getX(), l.inner.getY() + rem - a, r.getWidth(), a);
     rem -= a;
@@ -276,21 +290,24 @@ bool ThemePicker::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
 
-    if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown())
-        return false;
+    if (! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown()))
+    {
+        const auto code = key.getKeyCode();
+        const auto& s = previewSelection;
 
-    const auto code = key.getKeyCode();
-    const auto& s = previewSelection;
+        if (code == juce::KeyPress::escapeKey)         close (false);
+        else if (code == juce::KeyPress::returnKey)    close (true);
+        else if (code == juce::KeyPress::downKey)      selectFamily ((s.family + 1) % theme::numFamilies);
+        else if (code == juce::KeyPress::upKey)        selectFamily ((s.family + theme::numFamilies - 1) % theme::numFamilies);
+        else if (code == juce::KeyPress::rightKey)     selectMode ((s.mode + 1) % 3);
+        else if (code == juce::KeyPress::leftKey)      selectMode ((s.mode + 2) % 3);
+        else                                           return focus::keepOverlayKey (*this, key);
 
-    if (code == juce::KeyPress::escapeKey)         close (false);
-    else if (code == juce::KeyPress::returnKey)    close (true);
-    else if (code == juce::KeyPress::downKey)      selectFamily ((s.family + 1) % theme::numFamilies);
-    else if (code == juce::KeyPress::upKey)        selectFamily ((s.family + theme::numFamilies - 1) % theme::numFamilies);
-    else if (code == juce::KeyPress::rightKey)     selectMode ((s.mode + 1) % 3);
-    else if (code == juce::KeyPress::leftKey)      selectMode ((s.mode + 2) % 3);
-    else                                           return false;
+        return true;
+    }
 
-    return true;
+    // Tab stays among the picker's controls; nothing behind the panel gets Return or Space.
+    return focus::keepOverlayKey (*this, key);
 }
 
 void ThemePicker::paint (juce::Graphics& g)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyboardFocusMarker.h"
 #include "Palette.h"
 #include "ThemeSharing.h"
 
@@ -87,8 +88,12 @@ namespace tavoli
         const theme::Selection startSelection;
         theme::Selection previewSelection;
 
-        juce::TextButton cancelButton { "Cancel" }, applyButton { "Apply" };
-        juce::ToggleButton shareToggle;
+        KeyboardFocusMarker<juce::TextButton> cancelButton { "Cancel" }, applyButton { "Apply" };
+        KeyboardFocusMarker<juce::ToggleButton> shareToggle;
+
+        /** Tab stops over the family and the mode rows, which show the ring around their list;
+            the arrow keys pass through them to the picker, the mouse goes by them. */
+        KeyboardFocusMarker<juce::Component> familyList { "Theme list" }, modeList { "Mode list" };
 
         Cell hover;
         int unitSize = 24;

@@ -3,6 +3,7 @@
 #include "ColourMeasures.h"
 #include "DialogDrawing.h"
 #include "Fonts.h"
+#include "KeyboardScope.h"
 #include "Palette.h"
 #include "RoundedShapes.h"
 
@@ -48,6 +49,9 @@ namespace tavoli
     {
         setName ("Welcome to " + productName);
         setInterceptsMouseClicks (true, true);
+
+        // It takes the clicks while it is shown, and the keyboard with them.
+        focus::keepTabInside (*this);
 
         consentToggle.setLookAndFeel (&toggleLookAndFeel);
         consentToggle.setButtonText ("Help improve " + productName);
@@ -115,6 +119,11 @@ namespace tavoli
         continueButton.setColour (juce::TextButton::buttonColourId, accent());
         continueButton.setColour (juce::TextButton::textColourOffId, onColourFor (accent(), 4.5f));
         continueButton.setColour (juce::TextButton::textColourOnId, onColourFor (accent(), 4.5f));
+    }
+
+    bool WelcomeDialog::keyPressed (const juce::KeyPress& key)
+    {
+        return focus::keepOverlayKey (*this, key);
     }
 
     void WelcomeDialog::lookAndFeelChanged()
@@ -246,13 +255,6 @@ namespace tavoli
         const bool primary = button.getProperties().getWithDefault ("isPrimary", false);
         g.setColour (primary ? accent() : slotColour (surface2));
         g.drawRoundedRectangle (r, 6.0f, 1.0f);
-
-        if (button.hasKeyboardFocus (true))
-        {
-            g.setColour (slotColour (text).withAlpha (0.82f));
-            g.drawRoundedRectangle (r.getX() + 2.0f, r.getY() + 2.0f, std::max (0.0f, r.getWidth() - 4.0f),
-                                    std::max (0.0f, r.getHeight() - 4.0f), 4.0f, 1.0f);
-        }
     }
 
     void WelcomeDialog::DialogButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)

@@ -63,6 +63,9 @@ namespace tavoli
         void paint (juce::Graphics& g) override;
         void resized() override;
 
+        /** Tab and Shift+Tab stay among the card's controls; Return and Space are kept. */
+        bool keyPressed (const juce::KeyPress& key) override;
+
         juce::ToggleButton& getConsentToggle() noexcept    { return consentToggle; }
         LinkButton& getTermsLink() noexcept                { return termsLink; }
         juce::TextButton& getContinueButton() noexcept     { return continueButton; }
@@ -81,9 +84,9 @@ namespace tavoli
         juce::String description;
         DialogButtonLookAndFeel buttonLookAndFeel;
         ToggleLookAndFeel toggleLookAndFeel;
-        juce::ToggleButton consentToggle;
+        KeyboardFocusMarker<juce::ToggleButton> consentToggle;
         LinkButton termsLink;
-        juce::TextButton continueButton { "Continue" };
+        KeyboardFocusMarker<juce::TextButton> continueButton { "Continue" };
         juce::Rectangle<int> descriptionArea, privacyHeadingArea, consentTextArea;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WelcomeDialog)

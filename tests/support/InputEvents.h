@@ -14,4 +14,7 @@ namespace testing_input
 
     /** Presses and releases one key, named as X names it ("Tab", "Escape", "Down", "Return"). */
     bool pressKey (const char* keyName);
+
+    /** The same with a modifier key held down around it ("Shift_L" for Shift+Tab). */
+    bool pressKey (const char* keyName, const char* modifierName);
 }

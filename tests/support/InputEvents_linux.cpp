@@ -38,6 +38,21 @@ bool click (juce::Point<int> p)
     });
 }
 
+bool pressKey (const char* keyName, const char* modifierName)
+{
+    return withDisplay ([&] (Display* d)
+    {
+        const auto code = XKeysymToKeycode (d, XStringToKeysym (keyName));
+        const auto modifier = XKeysymToKeycode (d, XStringToKeysym (modifierName));
+
+        return code != 0 && modifier != 0
+            && XTestFakeKeyEvent (d, modifier, True, CurrentTime) != 0
+            && XTestFakeKeyEvent (d, code, True, 10) != 0
+            && XTestFakeKeyEvent (d, code, False, 30) != 0
+            && XTestFakeKeyEvent (d, modifier, False, 10) != 0;
+    });
+}
+
 bool pressKey (const char* keyName)
 {
     return withDisplay ([&] (Display* d)
