@@ -244,12 +244,6 @@ namespace
             return true;
         }
 
-        /** The editor in a shown window with the keyboard focus on the editor itself. */
-        static bool focusTheEditor (ShownWindow& shown, TenuvoEditor& editor)
-        {
-            return showEditor (shown, editor) && holdFocus (editor, true);
-        }
-
         /** Presses Tab until the control so named has the focus. */
         static bool tabTo (const juce::String& name)
         {
@@ -267,20 +261,10 @@ namespace
             return harness.processor->getParameters().getRawParameterValue (TenuvoProcessor::enabledId)->load() > 0.5f;
         }
     };
-
-    std::vector<juce::String> cycle (std::initializer_list<const char*> stops, int presses)
-    {
-        std::vector<juce::String> names (stops.begin(), stops.end()), result;
-
-        for (int i = 0; i < presses; ++i)
-            result.push_back (names[(size_t) i % names.size()]);
-
-        return result;
-    }
 }
 
-// From the editor itself, Tab reads the header from left to right and then the body; Shift+Tab
-// goes back; nothing that shows no ring is a stop.
+// Tab reads the header from left to right and then the body, round again to the first; Shift+Tab
+// goes back; nothing that shows no ring is a stop. From the editor itself Tab enters at either end.
 TEST_F (EditorKeyboard, TabFollowsTheLayout)
 {
     LocalHttpServer server ([] (const LocalHttpServer::Request& r)
@@ -307,19 +291,22 @@ TEST_F (EditorKeyboard, TabFollowsTheLayout)
         }
 
         ShownWindow shown (editor);
-        ASSERT_TRUE (focusTheEditor (shown, editor));
+        ASSERT_TRUE (showEditor (shown, editor));
+        ASSERT_TRUE (holdFocus (editor.getDisplayMenu()->getThemeButton()));
 
         const auto last = update ? "Update available - download" : "Re-arm Notes";
-        const auto expected = update ? cycle ({ "Theme", "Display", "?", "Enabled", "Re-arm Notes", last }, 7)
-                                     : cycle ({ "Theme", "Display", "?", "Enabled", "Re-arm Notes" }, 6);
+        const auto expected = update ? std::vector<juce::String> { "Display", "?", "Enabled", "Re-arm Notes", last, "Theme" }
+                                     : std::vector<juce::String> { "Display", "?", "Enabled", "Re-arm Notes", "Theme" };
         EXPECT_EQ (walk ((int) expected.size()), expected);
 
         const std::vector<juce::String> back { last, update ? "Re-arm Notes" : "Enabled" };
         EXPECT_EQ (walk (2, true), back);
 
-        // Shift+Tab from the editor itself goes to the last control.
-        editor.grabKeyboardFocus();
-        ASSERT_TRUE (waitFor ([&] { return editor.hasKeyboardFocus (false); }, 2000));
+        // From the editor itself (after the welcome card, or as its window takes the focus) Tab
+        // goes to the first control and Shift+Tab to the last.
+        ASSERT_TRUE (holdFocus (editor, true));
+        EXPECT_EQ (walk (1), std::vector<juce::String> { "Theme" });
+        ASSERT_TRUE (holdFocus (editor, true));
         EXPECT_EQ (walk (1, true), std::vector<juce::String> { last });
     }
 }
