@@ -274,6 +274,9 @@ TenuvoEditor::~TenuvoEditor()
     heartbeatRequest.stopTimer();
     themeAttachment.onThemeChanged = nullptr;
 
+    // A closing overlay gives the focus back to its opener: not to a window that is closing.
+    giveAwayKeyboardFocus();
+
     if (displayMenu != nullptr)
         displayMenu->getThemeButton().cancelPicker();
 

@@ -97,7 +97,6 @@ namespace tavoli
 
         void timerCallback() override;
 
-
         bool ready = false;
         bool applying = false;
         bool hasStoredScale = false;

@@ -123,6 +123,7 @@ namespace tavoli
 
         void lookAndFeelChanged() override;
         void paint (juce::Graphics& g) override;
+
         /** Escape closes the panel; Tab and Shift+Tab stay among its controls, Return and Space
             are kept; the other keys scroll the body. */
         bool keyPressed (const juce::KeyPress& key) override;

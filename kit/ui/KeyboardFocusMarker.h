@@ -39,8 +39,7 @@ namespace tavoli
         focus is moved directly (a dialog giving it back to the control that opened it). The ring
         is drawn over whatever the control paints, in the look-and-feel's ring colour (else in the
         control's own text colour); a control that Tab reaches in a scrolled part is scrolled
-        into view. A focused button is
-        pressed by Space as by Return. */
+        into view. A focused button is pressed by Space as by Return. */
     template <typename ComponentType>
     class KeyboardFocusMarker : public ComponentType
     {

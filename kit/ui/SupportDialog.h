@@ -68,6 +68,9 @@ namespace tavoli
 
         void lookAndFeelChanged() override;
         void paint (juce::Graphics& g) override;
+
+        /** Escape closes the form; Tab and Shift+Tab stay among its controls, Return and Space
+            are kept. */
         bool keyPressed (const juce::KeyPress& key) override;
         void resized() override;
 
