@@ -529,6 +529,29 @@ TEST_F (EditorKeyboard, EachOverlayKeepsTheKeyboard)
 }
 
 
+// The support form gives the focus back to the help panel's "Email" that opened it; with the
+// panel gone meanwhile, to "?".
+TEST_F (EditorKeyboard, TheSupportFormGivesTheFocusToTheHelpButtonWhenThePanelIsGone)
+{
+    Harness harness;
+    auto& editor = harness.openEditor();
+    ShownWindow shown (editor);
+    ASSERT_TRUE (showEditor (shown, editor));
+
+    auto* help = editor.getHelpDialog();
+    auto* support = editor.getSupportDialog();
+    ASSERT_TRUE (holdFocus (*findButton (editor, "?")));
+    ASSERT_TRUE (press ("Return"));
+    ASSERT_TRUE (holdFocus (help->getEmailButton()));
+    ASSERT_TRUE (press ("Return"));
+    ASSERT_TRUE (waitFor ([&] { return support->isShowing() && support->hasKeyboardFocus (true); }));
+
+    help->setVisible (false);
+    ASSERT_TRUE (press ("Escape"));
+    EXPECT_FALSE (support->isVisible());
+    EXPECT_TRUE (waitFor ([&] { return findButton (editor, "?")->hasKeyboardFocus (false); }, 2000)) << describe (focused());
+}
+
 namespace
 {
     /** The tooltip windows in the tree that show a tip now. */
