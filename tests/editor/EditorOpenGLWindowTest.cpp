@@ -38,8 +38,10 @@ namespace
     {
     public:
         explicit RendererVariable (std::optional<juce::String> value)
-            : previous (juce::SystemStats::getEnvironmentVariable (tavoli::OpenGLRendering::environmentVariable, {}))
         {
+            if (const auto* current = std::getenv (tavoli::OpenGLRendering::environmentVariable))
+                previous = juce::String (current);
+
             set (value);
         }
 
@@ -54,7 +56,7 @@ namespace
                 ::unsetenv (tavoli::OpenGLRendering::environmentVariable);
         }
 
-        const juce::String previous;
+        std::optional<juce::String> previous;
     };
 
     /** Sends input from another thread while this one runs the message loop, and returns once
