@@ -4,6 +4,7 @@
 #include "kit/ui/BrandTitle.h"
 #include "kit/ui/EditorScaling.h"
 #include "kit/ui/PopupMenuPlacement.h"
+#include "kit/ui/RepaintFlusher.h"
 #include "kit/ui/RoundedShapes.h"
 #include "kit/ui/ThemeAttachment.h"
 #include "processor/TenuvoProcessor.h"
@@ -201,6 +202,9 @@ private:
     // JUCE's callAfterDelay would leak its call when the host quits before it runs; this one
     // goes with the editor, and with it the heartbeat request of an editor closed too soon.
     DelayedCall heartbeatRequest;
+
+    // On Windows, paints what the display's missing vertical blanks would leave unshown.
+    tavoli::RepaintFlusher repaintFlusher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TenuvoEditor)
 };
