@@ -60,8 +60,9 @@ namespace tavoli
         static constexpr juce::uint32 firstFrameTimeoutMs = 2000;
 
     protected:
-        /** Whether the current context has reached a frame it can draw the editor into: a
-            viewport of the editor's size and the framebuffer and shaders JUCE paints with. */
+        /** Whether the current context has reached a frame in which it showed that it can draw
+            the editor: a colour painted the way JUCE paints the editor and copied the way JUCE
+            puts it into the window read back as painted. */
         virtual bool contextHasDrawnAFrame() const;
 
         /** Whether the editor is on the screen; the wait for a first frame counts only then. */
