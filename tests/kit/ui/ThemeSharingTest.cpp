@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace tavoli;
 using namespace tavoli::theme;
 
@@ -114,6 +116,9 @@ TEST_F (ThemeSharingTest, ASiblingsFileKeepsEverythingElse)
         { "a missing ui is added",
           R"({"updates": {"latest_version": "2.0"}, "schema": 1})",
           R"({"updates": {"latest_version": "2.0"}, "schema": 1, "ui": {"theme": "gruvbox", "themeMode": "light"}})" },
+        { "control characters stay JSON escapes (JUCE would write \\a)",
+          R"({"ui": {"note": "a\u0007b\u001f"}, "label": "tab\u0009\u000a"})",
+          R"({"ui": {"note": "a\u0007b\u001f", "theme": "gruvbox", "themeMode": "light"}, "label": "tab\u0009\u000a"})" },
     };
 
     for (const auto& row : rows)
@@ -332,3 +337,40 @@ TEST_F (ThemeSharingTest, ASecondPickerSharesWithNobody)
     first.close (false);
     EXPECT_EQ (readSelection (keyOf ("Ornaty")), (Selection { 2, 0 }));
 }
+
+#if JUCE_LINUX
+// Without a runtime folder the store's locks live in the user's cache: a picker that opened,
+// shared and was cancelled, and one that applied, leave nothing in any product's folder but
+// its settings file.
+TEST_F (ThemeSharingTest, NoLockFileInAnyProductFolder)
+{
+    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+    unsetenv ("XDG_RUNTIME_DIR");
+
+    writeFile ("Ornaty", R"({"ui": {"theme": "dracula", "themeMode": "light"}})");
+    writeFile ("Sostra", R"({"ui": {"theme": "gruvbox", "themeMode": "dark"}, "schema": 1})");
+    install ("Quessa");
+
+    for (const bool applies : { false, true })
+    {
+        ThemePicker picker (&owner, siblings());
+        picker.selectFamily (4);
+        picker.close (applies);
+    }
+
+    setenv ("XDG_RUNTIME_DIR", runtime.toRawUTF8(), 1);
+
+    for (auto* product : { "Ornaty", "Sostra", "Quessa" })
+    {
+        juce::StringArray names;
+
+        for (const auto& f : folderOf (product).findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            names.add (f.getFileName());
+
+        EXPECT_EQ (names.joinIntoString (", "), "settings.json") << product;
+    }
+
+    EXPECT_EQ (readSelection (keyOf ("Sostra")), (Selection { 4, 0 }));
+    EXPECT_EQ (readSelection (keyOf ("Quessa")), (Selection { 4, 0 }));
+}
+#endif
