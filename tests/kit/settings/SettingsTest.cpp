@@ -1,6 +1,7 @@
 #include "kit/settings/Json.h"
 #include "kit/settings/Settings.h"
 #include "kit/settings/SettingsFileLock.h"
+#include "support/StrictJson.h"
 #include "support/UnopenableFile.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +265,9 @@ TEST_F (SettingsStore, ControlCharactersAreWrittenAsJsonEscapes)
     EXPECT_TRUE (settings::setValue (key, ui, "name", juce::String ("x") + juce::String::charToString (7) + "\t\r\n" + juce::String::charToString (0x1f)));
     EXPECT_EQ (text(), R"({"note": "a\u0007b", "ui": {"label": "\u0008\u000c", "name": "x\u0007\u0009\u000d\u000a\u001f"}, "schema": 1})");
     EXPECT_EQ (settings::getValue (key, ui, "label"), juce::var (juce::String ("\b\f")));
+
+    EXPECT_TRUE (strict_json::isValid (text()));
+    EXPECT_FALSE (strict_json::isValid (juce::JSON::toString (juce::JSON::parse (text()), true, 15))) << "what JUCE writes";
 }
 
 TEST_F (SettingsStore, OtherKeysSurviveWrites)

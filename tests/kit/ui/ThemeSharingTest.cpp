@@ -5,6 +5,7 @@
 #include "kit/ui/ThemeSelection.h"
 #include "kit/ui/ThemeSharing.h"
 #include "support/MessagePump.h"
+#include "support/StrictJson.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,7 @@ TEST_F (ThemeSharingTest, ASiblingsFileKeepsEverythingElse)
 
         EXPECT_TRUE (writeSiblingSelection (keyOf ("Ornaty"), { 3, 1 })) << row.name;
         EXPECT_EQ (textOf ("Ornaty"), row.after) << row.name;
+        EXPECT_TRUE (strict_json::isValid (textOf ("Ornaty"))) << row.name;
 
         for (auto* name : settings::obsoleteFiles)
             EXPECT_TRUE (folderOf ("Ornaty").getChildFile (name).exists()) << row.name << ": " << name << " is the sibling's";
