@@ -26,11 +26,12 @@ ThemePicker::ThemePicker (ThemeMenu* owner, std::vector<theme::SiblingPlugin> si
     setName ("Theme picker");
     setWantsKeyboardFocus (true);
 
-    // A second picker would restore the siblings over the first one's previews.
+    // A second open picker would restore the siblings over the first one's previews.
     if (theme::openPickerCount > 0)
         siblings.clear();
 
     ++theme::openPickerCount;
+    countedAsOpen = true;
     theme::currentPalette().listeners.add (this);
 
     cancelButton.setName ("Cancel theme");
@@ -87,7 +88,7 @@ SettingsKey ThemePicker::siblingKey (const theme::SiblingPlugin& sibling) const
 
 ThemePicker::~ThemePicker()
 {
-    --theme::openPickerCount;
+    stopCountingAsOpen();
     theme::removeListener (this);
 
     if (! closed)
@@ -97,12 +98,20 @@ ThemePicker::~ThemePicker()
     }
 }
 
+// A closed picker that waits for its deletion is no longer open.
+void ThemePicker::stopCountingAsOpen()
+{
+    if (std::exchange (countedAsOpen, false))
+        --theme::openPickerCount;
+}
+
 void ThemePicker::close (bool apply)
 {
     if (closed)
         return;
 
     closed = true;
+    stopCountingAsOpen();
 
     if (apply)
     {
@@ -127,8 +136,14 @@ void ThemePicker::close (bool apply)
         callback (apply);
 }
 
+void ThemePicker::dismiss()
+{
+    close (tried);
+}
+
 void ThemePicker::preview()
 {
+    tried = true;
     theme::apply (previewSelection, theme::isSystemDark());
     writeShared();
     repaint();

@@ -2,8 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** Real input on the tests' X display, as a person's mouse and keyboard give it (the XTEST
-    extension): the window under the pointer receives it like any other event. */
+/** Real input on the tests' display, as a person's mouse and keyboard give it: the X display's
+    XTEST extension on Linux, Windows' SendInput under wine. The window under the pointer
+    receives it like any other event. One implementation per platform. */
 namespace testing_input
 {
     /** Moves the pointer to a point of the screen and clicks the left button there. */
