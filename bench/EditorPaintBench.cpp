@@ -1,6 +1,12 @@
 // One editor frame as the 30 Hz timer produces it: a status tick, then a full repaint of the
 // editor into a software image, at 1x and 2x; beside it the floor of clearing the same image.
+// The editor is painted as it shows once the welcome was seen, and under the open welcome card
+// as it shows at a first opening. The home folder is a temporary one (BenchMain.cpp), so the
+// figures never depend on the machine's own settings.
 #include "editor/TenuvoEditor.h"
+#include "kit/settings/Settings.h"
+#include "kit/ui/WelcomeDialog.h"
+#include "plugin/ProductIdentity.h"
 #include "processor/TenuvoProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -30,13 +36,19 @@ namespace
         }
     }
 
-    void BM_EditorFrame (benchmark::State& state)
+    void paintFrames (benchmark::State& state, bool welcomeSeen)
     {
         gui();
         const auto scale = (int) state.range (0);
 
+        // A fresh settings file: the welcome card shows at opening until it is marked seen.
+        tavoli::settings::settingsFile (tavoli::SettingsKey (ProductIdentity::settingsFolder)).deleteFile();
+
         TenuvoProcessor processor;
         processor.prepareToPlay (48000.0, 256);
+
+        if (welcomeSeen)
+            processor.getTelemetry().markWelcomeShown();
 
         // A chord held, one of its notes carried over a loop restart: dots and a pulse.
         juce::MidiBuffer midi;
@@ -49,6 +61,13 @@ namespace
 
         std::unique_ptr<TenuvoEditor> editor (dynamic_cast<TenuvoEditor*> (processor.createEditor()));
         editor->setSize (460 * scale, 378 * scale);
+
+        if (editor->getWelcomeDialog()->isVisible() == welcomeSeen)
+        {
+            state.SkipWithError (welcomeSeen ? "the welcome card covers the editor" : "the welcome card is not open");
+            return;
+        }
+
         auto image = imageFor (scale);
 
         for (auto _ : state)
@@ -59,7 +78,18 @@ namespace
             benchmark::DoNotOptimize (image.getPixelData());
         }
     }
+
+    void BM_EditorFrame (benchmark::State& state)
+    {
+        paintFrames (state, true);
+    }
+
+    void BM_EditorFrameUnderTheWelcomeCard (benchmark::State& state)
+    {
+        paintFrames (state, false);
+    }
 }
 
 BENCHMARK (BM_ClearImage)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EditorFrame)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EditorFrameUnderTheWelcomeCard)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);

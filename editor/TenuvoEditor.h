@@ -5,6 +5,8 @@
 #include "kit/ui/EditorScaling.h"
 #include "kit/ui/KeyboardFocusMarker.h"
 #include "kit/ui/PopupMenuPlacement.h"
+#include "kit/ui/QueuedInputDispatch.h"
+#include "kit/ui/RepaintFlusher.h"
 #include "kit/ui/RoundedShapes.h"
 #include "kit/ui/ScopedTooltipWindow.h"
 #include "kit/ui/ThemeAttachment.h"
@@ -211,6 +213,12 @@ private:
     // JUCE's callAfterDelay would leak its call when the host quits before it runs; this one
     // goes with the editor, and with it the heartbeat request of an editor closed too soon.
     DelayedCall heartbeatRequest;
+
+    // On Windows, paints what the display's missing vertical blanks would leave unshown.
+    tavoli::RepaintFlusher repaintFlusher;
+
+    // Input that JUCE's Linux message loop would leave waiting in the X queue reaches the editor.
+    tavoli::QueuedInputDispatch queuedInput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TenuvoEditor)
 };

@@ -2,6 +2,7 @@
 
 #include "AtomicReplace.h"
 #include "Json.h"
+#include "SettingsBaseFolder.h"
 #include "SettingsFileLock.h"
 
 namespace tavoli::settings
@@ -102,7 +103,7 @@ namespace tavoli::settings
             object->setProperty ("schema", 1);
 
             // The one-line text holds no line break, so none is written.
-            const auto text = juce::JSON::toString (root.object, true, 15);
+            const auto text = json::toString (root.object, true, 15);
 
             juce::TemporaryFile temp (file);
 
@@ -115,9 +116,19 @@ namespace tavoli::settings
             return true;
         }
 
+        // Another process may make the same folders at the same moment: JUCE's createDirectory
+        // then fails on the one it did not make itself, though the folder is there.
+        bool createFolder (const juce::File& folder)
+        {
+            for (int attempt = 0; attempt < 16; ++attempt)
+                if (folder.createDirectory().wasOk() || folder.isDirectory())
+                    return true;
+
+            return false;
+        }
+
         // Reads of a missing folder find nothing and take no lock, and so do edits of another
-        // product's file; writes of the product's own file create the folder first, since the
-        // lock may live in it.
+        // product's file; writes of the product's own file create the folder first.
         enum class Folder { mustExist, create };
 
         // Runs the operation on the root with both locks held; the fallback when they cannot be
@@ -130,10 +141,10 @@ namespace tavoli::settings
             const auto file = settingsFile (key);
             const auto folder = file.getParentDirectory();
 
-            if (folderRule == Folder::mustExist ? ! folder.isDirectory() : folder.createDirectory().failed())
+            if (folderRule == Folder::mustExist ? ! folder.isDirectory() : ! createFolder (folder))
                 return fallback;
 
-            SettingsFileLock fileLock (lockName (file), folder);
+            SettingsFileLock fileLock (lockName (file));
 
             if (! fileLock.enter())
                 return fallback;
@@ -165,7 +176,7 @@ namespace tavoli::settings
 
     juce::File defaultFolder (const juce::String& folder)
     {
-        auto dir = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+        auto dir = settingsBaseFolder();
 
         for (const auto& token : juce::StringArray::fromTokens (folder, "/\\", {}))
             if (token.isNotEmpty())
@@ -327,7 +338,7 @@ namespace tavoli::settings
                 object.getDynamicObject()->setProperty ("schema", 1);
 
             juce::TemporaryFile temp (file);
-            return writeText (temp.getFile(), juce::JSON::toString (object, true, 15)) && replaceAtomically (temp);
+            return writeText (temp.getFile(), json::toString (object, true, 15)) && replaceAtomically (temp);
         });
     }
 }

@@ -17,9 +17,7 @@ namespace tavoli
             this long at most. */
         static constexpr int defaultTimeoutMs = 2000;
 
-        /** The settings file's folder is where the lock lives when the platform keeps it in a
-            file and the user has no private runtime folder. */
-        SettingsFileLock (juce::String lockName, juce::File settingsFolder);
+        explicit SettingsFileLock (juce::String lockName);
         ~SettingsFileLock();
 
         /** Waits at most timeoutMs, and gives up at once when the calling thread is a
@@ -28,15 +26,14 @@ namespace tavoli
         bool enter (int timeoutMs = defaultTimeoutMs);
         void exit();
 
-        /** Where the lock of a settings file in that folder lives; empty where the platform's
-            lock is no file. */
-        static juce::File lockFile (const juce::String& lockName, const juce::File& settingsFolder);
+        /** Where the lock file lives: in a folder of the user's own that no product keeps its
+            settings in; empty where the platform's lock is no file. */
+        static juce::File lockFile (const juce::String& lockName);
 
     private:
         struct Native;
 
         juce::String name;
-        juce::File folder;
         std::unique_ptr<Native> native;
 
         JUCE_DECLARE_NON_COPYABLE (SettingsFileLock)

@@ -10,8 +10,8 @@ namespace tavoli
         std::unique_ptr<juce::InterProcessLock> lock;
     };
 
-    SettingsFileLock::SettingsFileLock (juce::String lockName, juce::File settingsFolder)
-        : name (std::move (lockName)), folder (std::move (settingsFolder)), native (std::make_unique<Native>())
+    SettingsFileLock::SettingsFileLock (juce::String lockName)
+        : name (std::move (lockName)), native (std::make_unique<Native>())
     {
     }
 
@@ -20,7 +20,7 @@ namespace tavoli
         exit();
     }
 
-    juce::File SettingsFileLock::lockFile (const juce::String&, const juce::File&)
+    juce::File SettingsFileLock::lockFile (const juce::String&)
     {
         return {};
     }

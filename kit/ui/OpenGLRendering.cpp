@@ -5,6 +5,9 @@
 
 #include <juce_opengl/juce_opengl.h>
 
+#include <atomic>
+#include <cstdlib>
+
 namespace tavoli
 {
     namespace
@@ -20,6 +23,79 @@ namespace tavoli
                                       + (name != nullptr ? juce::String::fromUTF8 ((const char*) name) : juce::String ("unknown")));
         }
     }
+
+    //==============================================================================
+    /** Runs at the start of every frame on JUCE's OpenGL thread, before the editor is painted,
+        until the context has shown that it can draw the editor: a colour painted the way JUCE
+        paints the editor (through its graphics context into a framebuffer) and copied the way
+        JUCE puts that image into the window reads back as painted. A context without
+        framebuffers or shaders (Windows' own OpenGL 1.1 in a virtual machine or a remote
+        session, an old driver) would otherwise draw black frames for ever. */
+    class OpenGLRendering::FrameWatch : public juce::OpenGLRenderer
+    {
+    public:
+        explicit FrameWatch (juce::OpenGLContext& c) : context (c) {}
+
+        void newOpenGLContextCreated() override {}
+        void openGLContextClosing() override {}
+
+        void renderOpenGL() override
+        {
+            if (drawn.load())
+                return;
+
+            GLint viewport[4] {};
+            juce::gl::glGetIntegerv (juce::gl::GL_VIEWPORT, viewport);
+
+            if (viewport[2] > 0 && viewport[3] > 0 && context.areShadersAvailable())
+                drawn = drawsAndCopies();
+
+            juce::gl::glViewport (viewport[0], viewport[1], viewport[2], viewport[3]);
+        }
+
+        std::atomic<bool> drawn { false };
+
+    private:
+        bool drawsAndCopies()
+        {
+            using namespace juce::gl;
+
+            constexpr int size = 4;
+            const juce::Rectangle<int> area (size, size);
+            const auto colour = juce::Colour (0xff3c8ad2);
+            juce::OpenGLFrameBuffer painted, shown;
+
+            if (! painted.initialise (context, size, size) || ! shown.initialise (context, size, size))
+                return false;
+
+            if (auto g = juce::createOpenGLGraphicsContext (context, painted))
+            {
+                g->setFill (colour);
+                g->fillRect (area, true);
+            }
+
+            if (! shown.makeCurrentRenderingTarget())
+                return false;
+
+            glViewport (0, 0, size, size);
+            context.extensions.glActiveTexture (GL_TEXTURE0);
+            glBindTexture (GL_TEXTURE_2D, painted.getTextureID());
+            context.copyTexture (area, area, size, size, false);
+            glBindTexture (GL_TEXTURE_2D, 0);
+            shown.releaseAsRenderingTarget();
+
+            juce::PixelARGB pixels[size * size] {};
+
+            if (! shown.readPixels (pixels, area))
+                return false;
+
+            const auto& p = pixels[size + 1];
+            const auto matches = [] (int a, int b) { return std::abs (a - b) <= 2; };
+            return matches (p.getRed(), colour.getRed()) && matches (p.getGreen(), colour.getGreen()) && matches (p.getBlue(), colour.getBlue());
+        }
+
+        juce::OpenGLContext& context;
+    };
 
     OpenGLRendering::OpenGLRendering (juce::Component& editorToRender, juce::String settingsFolder, juce::File overrideBaseDir)
         : editor (editorToRender),
@@ -45,6 +121,8 @@ namespace tavoli
             context->detach();
             context.reset();
         }
+
+        frameWatch.reset();
     }
 
     bool OpenGLRendering::isAvailable() const
@@ -79,10 +157,14 @@ namespace tavoli
         if (on && context == nullptr)
         {
             context = std::make_unique<juce::OpenGLContext>();
+            frameWatch = std::make_unique<FrameWatch> (*context);
             context->setComponentPaintingEnabled (true);
             context->setContinuousRepainting (false);
+            context->setRenderer (frameWatch.get());
             context->attachTo (editor);
             rendererLogged = false;
+            firstFrameSeen = false;
+            onScreenSince.reset();
             startTimer (pollIntervalMs);
         }
         else if (! on && context != nullptr)
@@ -90,6 +172,7 @@ namespace tavoli
             stopTimer();
             context->detach();
             context.reset();
+            frameWatch.reset();
         }
 
         setButtonText (on ? "OpenGL On" : "OpenGL Off");
@@ -104,17 +187,70 @@ namespace tavoli
 
     void OpenGLRendering::timerCallback()
     {
-        if (context == nullptr || rendererLogged)
+        if (context == nullptr)
         {
             stopTimer();
             return;
         }
 
-        if (! context->isAttached())
+        if (! rendererLogged && context->isAttached())
+        {
+            rendererLogged = true;
+            context->executeOnGLThread (logRenderer, false);
+        }
+
+        watchFirstFrame();
+
+        if (context == nullptr || (rendererLogged && firstFrameSeen))
+            stopTimer();
+    }
+
+    void OpenGLRendering::watchFirstFrame()
+    {
+        if (firstFrameSeen)
             return;
 
-        rendererLogged = true;
-        stopTimer();
-        context->executeOnGLThread (logRenderer, false);
+        if (contextHasDrawnAFrame())
+        {
+            firstFrameSeen = true;
+            return;
+        }
+
+        // Only time on the screen counts: a hidden or never-shown editor has nothing black to show.
+        if (! editorIsOnScreen())
+        {
+            onScreenSince.reset();
+            return;
+        }
+
+        const auto now = millisecondCounter();
+
+        if (! onScreenSince.has_value())
+        {
+            onScreenSince = now;
+            return;
+        }
+
+        if (now - *onScreenSince < firstFrameTimeoutMs)
+            return;
+
+        // For this window only: the stored choice stays the user's.
+        juce::Logger::writeToLog (fallbackLogLine);
+        setEnabled (false, false);
+    }
+
+    bool OpenGLRendering::contextHasDrawnAFrame() const
+    {
+        return frameWatch != nullptr && frameWatch->drawn.load();
+    }
+
+    bool OpenGLRendering::editorIsOnScreen() const
+    {
+        return editor.isShowing();
+    }
+
+    juce::uint32 OpenGLRendering::millisecondCounter() const
+    {
+        return juce::Time::getMillisecondCounter();
     }
 }

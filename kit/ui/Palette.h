@@ -103,6 +103,7 @@ namespace tavoli::theme
     /** Whether the current row's id starts with the prefix. */
     bool currentRowStartsWith (const char* prefix);
 
-    /** Theme pickers alive in the process; the theme attachment pauses while any exists. */
+    /** Theme pickers open in the process (a closed one waiting for its deletion no longer
+        counts); the theme attachment pauses while any is open. */
     extern int openPickerCount;
 }

@@ -3,7 +3,6 @@
 #include "RoundedShapes.h"
 #include "SystemDarkMode.h"
 #include "ThemeSelection.h"
-#include "kit/settings/Json.h"
 #include "kit/settings/Settings.h"
 
 namespace tavoli
@@ -11,8 +10,7 @@ namespace tavoli
 ThemeAttachment::ThemeAttachment (juce::Component& ownerIn, SettingsKey key)
     : owner (&ownerIn), settingsKey (std::move (key))
 {
-    lastFileSelection = theme::readSelection (settingsKey);
-    theme::apply (lastFileSelection, theme::isSystemDark());
+    theme::apply (theme::readSelection (settingsKey), theme::isSystemDark());
     theme::applyToLookAndFeel (juce::Desktop::getInstance().getDefaultLookAndFeel());
 
     theme::currentPalette().listeners.add (this);
@@ -36,32 +34,49 @@ void ThemeAttachment::syncWithSharedTheme()
     if (theme::openPickerCount > 0)
         return;
 
-    const auto text = settings::settingsFile (settingsKey).loadFileAsString();
+    readFileIfChanged();
 
-    if (text == lastSettingsText)
+    if (! fileSelection.has_value() || *fileSelection == theme::currentPalette().selection
+          || theme::keepsUnsavedChoice (settings::settingsFile (settingsKey), *fileSelection))
         return;
 
-    const auto root = json::parse (text);
+    theme::apply (*fileSelection, theme::isSystemDark());
+}
 
-    if (! json::isObject (root))
+// An unchanged file costs one stat; a text that is not an object is not parsed again until the
+// file changes.
+void ThemeAttachment::readFileIfChanged()
+{
+    const auto file = settings::settingsFile (settingsKey);
+
+    // Taken before the read: a file replaced meanwhile shows a new stamp at the next look.
+    const auto stamp = settings::FileStamp::of (file);
+
+    if (stamp.known && stamp == lastStamp)
         return;
 
-    lastSettingsText = text;
+    lastStamp = stamp;
+    const auto text = file.loadFileAsString();
 
-    const auto ui = root.getProperty (theme::keys::ui, {});
-    const auto stored = theme::parseSelection (ui.getProperty (theme::keys::theme, {}),
-                                               ui.getProperty (theme::keys::themeMode, {}));
+    if (! stamp.known)
+    {
+        if (textKept && text == lastSettingsText)
+            return;
 
-    if (stored == lastFileSelection)
-        return;
+        lastSettingsText = text;
+        textKept = true;
+    }
+    else
+    {
+        lastSettingsText = {};
+        textKept = false;
+    }
 
-    lastFileSelection = stored;
-    theme::apply (stored, theme::isSystemDark());
+    fileSelection = theme::selectionInText (text);
 }
 
 void ThemeAttachment::themeChanged()
 {
-    lastSettingsText = {};
     theme::applyToLookAndFeel (juce::Desktop::getInstance().getDefaultLookAndFeel());
 
     if (onThemeChanged)

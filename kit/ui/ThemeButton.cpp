@@ -27,7 +27,7 @@ ThemeButton::ThemeButton (ThemeMenu* owner)
     onClick = [this]
     {
         if (picker != nullptr)
-            picker->close (true);
+            picker->dismiss();
         else
             openPicker();
     };
@@ -87,7 +87,7 @@ void ThemeButton::openPicker()
     backdrop->onClick = [this]
     {
         if (picker != nullptr)
-            picker->close (true);
+            picker->dismiss();
     };
     overlay->addAndMakeVisible (*backdrop);
     backdrop->setBounds (overlay->getLocalBounds());

@@ -11,13 +11,14 @@ namespace tavoli
     class ThemeMenu;
 
     /** The header's "Theme" button: opens the theme picker over the editor on a transparent
-        backdrop; a click on the backdrop or a second click on the button keeps the preview.
-        A closed picker leaves the screen at once and is deleted on a later message. */
+        backdrop; a click on the backdrop or a second click on the button dismisses it, keeping
+        a theme that was tried (ThemePicker::dismiss). A closed picker leaves the screen at
+        once and is deleted on a later message. */
     class ThemeButton : public KeyboardFocusMarker<juce::TextButton>,
                         public theme::Listener
     {
     public:
-        /** The backdrop under an open picker: a click on it keeps the picker's theme. */
+        /** The backdrop under an open picker: a click on it dismisses the picker. */
         class ClickCatcher : public juce::Component
         {
         public:

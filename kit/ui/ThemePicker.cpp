@@ -28,11 +28,12 @@ ThemePicker::ThemePicker (ThemeMenu* owner, std::vector<theme::SiblingPlugin> si
     setWantsKeyboardFocus (true);
     focus::keepTabInside (*this);
 
-    // A second picker would restore the siblings over the first one's previews.
+    // A second open picker would restore the siblings over the first one's previews.
     if (theme::openPickerCount > 0)
         siblings.clear();
 
     ++theme::openPickerCount;
+    countedAsOpen = true;
     theme::currentPalette().listeners.add (this);
 
     cancelButton.setName ("Cancel theme");
@@ -96,7 +97,7 @@ SettingsKey ThemePicker::siblingKey (const theme::SiblingPlugin& sibling) const
 
 ThemePicker::~ThemePicker()
 {
-    --theme::openPickerCount;
+    stopCountingAsOpen();
     theme::removeListener (this);
 
     if (! closed)
@@ -106,12 +107,20 @@ ThemePicker::~ThemePicker()
     }
 }
 
+// A closed picker that waits for its deletion is no longer open.
+void ThemePicker::stopCountingAsOpen()
+{
+    if (std::exchange (countedAsOpen, false))
+        --theme::openPickerCount;
+}
+
 void ThemePicker::close (bool apply)
 {
     if (closed)
         return;
 
     closed = true;
+    stopCountingAsOpen();
 
     if (apply)
     {
@@ -136,8 +145,14 @@ void ThemePicker::close (bool apply)
         callback (apply);
 }
 
+void ThemePicker::dismiss()
+{
+    close (tried);
+}
+
 void ThemePicker::preview()
 {
+    tried = true;
     theme::apply (previewSelection, theme::isSystemDark());
     writeShared();
     repaint();

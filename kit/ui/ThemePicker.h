@@ -45,6 +45,11 @@ namespace tavoli
             onClose; does nothing once closed. */
         void close (bool apply);
 
+        /** A click outside the panel or on its button again: keeps a theme that was tried as
+            Apply does; when none was, only looking, it closes as Cancel does, writing nothing
+            that had not been shared. */
+        void dismiss();
+
         void selectFamily (int family);
         void selectMode (int mode);
 
@@ -98,6 +103,7 @@ namespace tavoli
         Cell hover;
         int unitSize = 24;
         bool closed = false;
+        bool tried = false;   // a theme or mode was picked since it opened
 
     private:
         struct Layout
@@ -111,6 +117,9 @@ namespace tavoli
         juce::Rectangle<int> familyRow (const Layout&, int index) const;
         juce::Rectangle<int> modeRow (const Layout&, int index) const;
         void preview();
+        void stopCountingAsOpen();
+
+        bool countedAsOpen = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThemePicker)
     };

@@ -2,11 +2,13 @@
 // panel, the support form (its request held by a server that never answers), the theme picker,
 // a pop-up menu and the welcome card open, closed at random moments; and two editors, one
 // closed while its picker previews a theme, the other changing the theme afterwards. JUCE's
-// assertions fail the tests in a build that logs them.
+// assertions fail the tests in a build that logs them. The tests run with software rendering
+// and again, as users run the editor, through OpenGL on the display's GLX.
 #include "EditorHarness.h"
 #include "kit/ui/ColourMeasures.h"
 #include "kit/ui/DisplayMenu.h"
 #include "kit/ui/HelpDialog.h"
+#include "kit/ui/OpenGLRendering.h"
 #include "kit/ui/Palette.h"
 #include "kit/ui/SupportDialog.h"
 #include "kit/ui/ThemeButton.h"
@@ -60,6 +62,12 @@ namespace
     class EditorTeardown : public ::testing::Test
     {
     protected:
+        /** The renderer the run chose for the editors: "0" software, anything else OpenGL. */
+        static bool openGLChosen()
+        {
+            return juce::SystemStats::getEnvironmentVariable (tavoli::OpenGLRendering::environmentVariable, {}).trim() != "0";
+        }
+
         void SetUp() override
         {
             expectOnTheTestDisplay();
@@ -106,6 +114,7 @@ TEST_F (EditorTeardown, ClosingAtRandomMomentsWithEveryOverlayOpen)
     {
         auto& editor = harness.openEditor();
         ASSERT_TRUE (editor.getWelcomeDialog()->isVisible()) << cycle;
+        ASSERT_EQ (editor.getOpenGLRendering()->isOn(), openGLChosen()) << cycle;
 
         auto shown = std::make_unique<ShownWindow> (editor);
 
@@ -173,6 +182,7 @@ TEST_F (EditorTeardown, TwoEditorsOneClosedWithItsPickerOpenTheOtherChangesTheTh
     }());
 
     auto& a = first.openEditor();
+    ASSERT_EQ (a.getOpenGLRendering()->isOn(), openGLChosen());
     ShownWindow shownA (a);
     ASSERT_TRUE (shownA.waitUntilShowing());
 

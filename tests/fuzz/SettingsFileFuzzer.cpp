@@ -1,8 +1,10 @@
 // The settings store's reader on arbitrary file text: a read never fails loudly, and a write
 // after it succeeds, leaving a JSON object that holds the written value (an invalid text is
-// kept aside first).
+// kept aside first). Every file written, the product's own and another product's edited in
+// place, is JSON that a strict reader takes.
 #include "kit/settings/Json.h"
 #include "kit/settings/Settings.h"
+#include "support/StrictJson.h"
 #include "support/TemporaryHome.h"
 
 #include <cstdlib>
@@ -34,9 +36,27 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! tavoli::settings::setValue (key, "ui", "scale", 1.5))
         std::abort();
 
-    const auto written = tavoli::json::parse (file.loadFileAsString());
+    const auto text = file.loadFileAsString();
+    const auto written = tavoli::json::parse (text);
 
-    if (! tavoli::json::isObject (written) || (double) written["ui"]["scale"] != 1.5)
+    if (! tavoli::json::isObject (written) || (double) written["ui"]["scale"] != 1.5 || ! strict_json::isValid (text))
+        std::abort();
+
+    // Another product's file is edited only when it holds an object, and then stays JSON.
+    const tavoli::SettingsKey other ("TAVOLI/FuzzOther", home->folder);
+    const auto otherFile = tavoli::settings::settingsFile (other);
+    otherFile.getParentDirectory().createDirectory();
+
+    if (! otherFile.replaceWithData (data, size))
+        std::abort();
+
+    const bool edited = tavoli::settings::updateOtherProductSection (other, "ui", [] (juce::DynamicObject& ui)
+    {
+        ui.setProperty ("theme", "gruvbox");
+        return true;
+    });
+
+    if (edited && ! strict_json::isValid (otherFile.loadFileAsString()))
         std::abort();
 
     for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))

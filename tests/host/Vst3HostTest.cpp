@@ -3,6 +3,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/Midi.h"
 #include "support/ScreenCapture.h"
+#include "support/ShownWindow.h"
 
 #if JUCE_LINUX
  #include "ServiceRedirect.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 
 using namespace testing_midi;
@@ -387,6 +389,223 @@ TEST_F (Vst3Host, EditorOpensInAWindowAndClosesWhileBlocksAreProcessed)
     }
 
     EXPECT_EQ (audio.noisyBlocks.load(), 0);
+}
+
+namespace
+{
+    /** What the shared code paints headless for the states the tests click the plug-in's
+        window through (tests/host/EditorPictures.cpp), and where the clicks go. */
+    struct PredictedPictures
+    {
+        juce::Image welcome, main, help;
+        juce::Point<int> continueCentre, helpCentre;
+
+        bool load()
+        {
+            const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                    .getChildFile ("editor-pictures-" + juce::Uuid().toString());
+            juce::ChildProcess painter;
+
+            if (! painter.start (juce::StringArray { SOSTRA_EDITOR_PICTURES, folder.getFullPathName() }))
+                return false;
+
+            const auto output = painter.readAllProcessOutput();
+            const auto exitCode = painter.getExitCode();
+            EXPECT_EQ (exitCode, 0u) << output;
+
+            welcome = juce::ImageFileFormat::loadFrom (folder.getChildFile ("welcome.png"));
+            main = juce::ImageFileFormat::loadFrom (folder.getChildFile ("main.png"));
+            help = juce::ImageFileFormat::loadFrom (folder.getChildFile ("help.png"));
+            const auto points = juce::JSON::parse (folder.getChildFile ("points.json"));
+            folder.deleteRecursively();
+
+            const auto pointOf = [&] (const char* name)
+            {
+                const auto p = points.getProperty (name, {});
+                return juce::Point<int> ((int) p[0], (int) p[1]);
+            };
+
+            continueCentre = pointOf ("continue");
+            helpCentre = pointOf ("help");
+            return exitCode == 0 && welcome.isValid() && main.isValid() && help.isValid() && ! continueCentre.isOrigin();
+        }
+    };
+
+    bool close (juce::Colour a, juce::Colour b)
+    {
+        constexpr int tolerance = 24;
+        return std::abs (a.getRed() - b.getRed()) <= tolerance
+            && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    }
+
+    /** Where the pictures of two states differ, the share of pixels that a capture shows as in
+        the second: 1 when the screen shows the second state wherever the two differ. */
+    double showsTheChange (const juce::Image& shot, const juce::Image& from, const juce::Image& to)
+    {
+        if (! shot.isValid() || shot.getBounds() != to.getBounds() || from.getBounds() != to.getBounds())
+            return 0.0;
+
+        int changed = 0, shown = 0;
+
+        for (int y = 0; y < to.getHeight(); ++y)
+            for (int x = 0; x < to.getWidth(); ++x)
+                if (const auto expected = to.getPixelAt (x, y); ! close (from.getPixelAt (x, y), expected))
+                {
+                    ++changed;
+
+                    if (close (shot.getPixelAt (x, y), expected))
+                        ++shown;
+                }
+
+        return changed > 0 ? (double) shown / changed : 0.0;
+    }
+
+    juce::Image black (const juce::Image& like)
+    {
+        juce::Image image (juce::Image::RGB, like.getWidth(), like.getHeight(), true);
+        image.clear (image.getBounds(), juce::Colours::black);
+        return image;
+    }
+
+    void keep (const juce::Image& shot, const juce::String& name)
+    {
+        if (shot.isValid())
+            if (auto out = juce::File::getCurrentWorkingDirectory().getChildFile (name).createOutputStream())
+                if (out->setPosition (0) && out->truncate().wasOk())
+                    juce::PNGImageFormat().writeImageToStream (shot, *out);
+    }
+
+    /** The product's settings file, which the plug-in in this process reads and writes. */
+    juce::File productSettings()
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                   .getChildFile ("TAVOLI").getChildFile ("Sostra").getChildFile ("settings.json");
+    }
+
+    /** The renderer choice for the plug-in's editors opened in this scope. */
+    struct ScopedRendererChoice
+    {
+        explicit ScopedRendererChoice (const char* value)   { set (value); }
+        ~ScopedRendererChoice()                             { set ("0"); }
+
+        static void set (const char* value)
+        {
+           #if JUCE_WINDOWS
+            _putenv_s ("TAVOLI_OPENGL", value);
+           #else
+            ::setenv ("TAVOLI_OPENGL", value, 1);
+           #endif
+        }
+    };
+
+    /** The plug-in's editor shown in a window on the display, as a host shows it. */
+    struct OpenEditor
+    {
+        explicit OpenEditor (juce::AudioPluginInstance& instance)
+            : editor (instance.createEditorIfNeeded())
+        {
+            if (editor != nullptr)
+                window = std::make_unique<testing_window::ShownWindow> (*editor);
+        }
+
+        ~OpenEditor()
+        {
+            window.reset();
+            editor.reset();
+            message_pump::run (50);
+        }
+
+        juce::Image capture() const
+        {
+            return testing_screen::capture (window->screenBounds (*editor));
+        }
+
+        /** Captures until the screen shows what the condition wants, up to the time-out. */
+        template <typename Condition>
+        bool captureUntil (juce::Image& shot, Condition&& shows, int timeoutMs = 10000)
+        {
+            return message_pump::until ([&]
+            {
+                message_pump::run (50);
+                shot = capture();
+                return shows (shot);
+            }, timeoutMs);
+        }
+
+        /** A real click on a point of the plug-in's view, then the pointer goes out of the
+            window, so that no hover or tooltip stays on the pictures. */
+        bool clickAt (juce::Point<int> point)
+        {
+            const auto ok = testing_input::click (window->onScreen (*editor, point));
+            const auto away = window->screenBounds (*editor).getBottomRight() + juce::Point<int> (60, 60);
+            return testing_input::moveTo (away) && ok;
+        }
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        std::unique_ptr<testing_window::ShownWindow> window;
+    };
+
+    constexpr double mostPixels = 0.9;
+}
+
+// Real clicks change what the plug-in's window shows, and the screen shows each new state where
+// the headless pictures of the shared code say it differs from the one before: the welcome card
+// goes with Continue, the help panel comes with "?". (JUCE's Windows windows show a repaint
+// only at a vertical blank, which never comes under wine: there the editor flushes them itself.)
+TEST_F (Vst3Host, ClicksChangeTheEditorOnScreenAsItsHeadlessPicturesPredict)
+{
+    PredictedPictures pictures;
+    ASSERT_TRUE (pictures.load());
+
+    productSettings().deleteFile();   // a first use: the welcome card shows
+    auto instance = instantiate (*description);
+    ASSERT_NE (instance, nullptr);
+    OpenEditor open (*instance);
+    ASSERT_NE (open.editor, nullptr);
+    ASSERT_TRUE (open.window->waitUntilShowing());
+    ASSERT_EQ (open.editor->getLocalBounds(), pictures.welcome.getBounds());
+
+    juce::Image shot;
+    const auto shows = [&] (const juce::Image& from, const juce::Image& to)
+    {
+        return [&] (const juce::Image& s) { return showsTheChange (s, from, to) >= mostPixels; };
+    };
+
+    EXPECT_TRUE (open.captureUntil (shot, shows (pictures.main, pictures.welcome)))
+        << "the first frame: " << showsTheChange (shot, pictures.main, pictures.welcome);
+    keep (shot, "Vst3HostEditorWelcome.png");
+
+    ASSERT_TRUE (open.clickAt (pictures.continueCentre));
+    EXPECT_TRUE (open.captureUntil (shot, shows (pictures.welcome, pictures.main)))
+        << "after Continue: " << showsTheChange (shot, pictures.welcome, pictures.main);
+    keep (shot, "Vst3HostEditorAfterContinue.png");
+
+    ASSERT_TRUE (open.clickAt (pictures.helpCentre));
+    EXPECT_TRUE (open.captureUntil (shot, shows (pictures.main, pictures.help)))
+        << "after ?: " << showsTheChange (shot, pictures.main, pictures.help);
+    keep (shot, "Vst3HostEditorHelp.png");
+}
+
+// With OpenGL chosen, the editor shows itself within seconds: where OpenGL cannot show it, the
+// editor renders in software instead of keeping a black window.
+TEST_F (Vst3Host, WithOpenGLChosenTheEditorShowsWithinSeconds)
+{
+    PredictedPictures pictures;
+    ASSERT_TRUE (pictures.load());
+
+    productSettings().deleteFile();
+    const ScopedRendererChoice openGL ("1");
+    auto instance = instantiate (*description);
+    ASSERT_NE (instance, nullptr);
+    OpenEditor open (*instance);
+    ASSERT_NE (open.editor, nullptr);
+    ASSERT_TRUE (open.window->waitUntilShowing());
+
+    juce::Image shot;
+    const auto painted = [&] (const juce::Image& s) { return showsTheChange (s, black (pictures.welcome), pictures.welcome) >= mostPixels; };
+    EXPECT_TRUE (open.captureUntil (shot, painted, 5000)) << showsTheChange (shot, black (pictures.welcome), pictures.welcome);
+    keep (shot, "Vst3HostEditorOpenGL.png");
 }
 
 #if JUCE_LINUX

@@ -38,6 +38,33 @@ bool click (juce::Point<int> p)
     });
 }
 
+bool clickInOneBurst (juce::Point<int> p)
+{
+    return withDisplay ([&] (Display* d)
+    {
+        return XTestFakeMotionEvent (d, -1, p.x, p.y, CurrentTime) != 0
+            && XTestFakeButtonEvent (d, 1, True, CurrentTime) != 0
+            && XTestFakeButtonEvent (d, 1, False, CurrentTime) != 0;
+    });
+}
+
+bool drag (juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    return withDisplay ([&] (Display* d)
+    {
+        auto ok = XTestFakeMotionEvent (d, -1, from.x, from.y, CurrentTime) != 0
+               && XTestFakeButtonEvent (d, 1, True, 30) != 0;
+
+        for (int i = 1; ok && i <= steps; ++i)
+        {
+            const auto p = from + (to - from) * i / steps;
+            ok = XTestFakeMotionEvent (d, -1, p.x, p.y, 20) != 0;
+        }
+
+        return ok && XTestFakeButtonEvent (d, 1, False, 30) != 0;
+    });
+}
+
 bool pressKey (const char* keyName, const char* modifierName)
 {
     return withDisplay ([&] (Display* d)

@@ -16,6 +16,12 @@ extern "C"
     // Only leaks of other code than ours, each with the reason it is not ours to mend.
     const char* __lsan_default_suppressions()
     {
-        return "";
+        // JUCE 7.0.5's GLX context never frees the visual that glXGetVisualFromFBConfig returns
+        // when it makes its window (juce_OpenGL_linux_X11.h), one for each context.
+        // Mesa's software driver does not always free a drawable's buffers by the time JUCE
+        // closes its display at exit (the OpenGL teardown run keeps the driver loaded, so that
+        // its blocks are named).
+        return "leak:juce::OpenGLContext::CachedImage::CachedImage\n"
+               "leak:swrast_dri.so\n";
     }
 }

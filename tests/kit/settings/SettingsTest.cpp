@@ -1,10 +1,12 @@
 #include "kit/settings/Json.h"
 #include "kit/settings/Settings.h"
 #include "kit/settings/SettingsFileLock.h"
+#include "support/StrictJson.h"
 #include "support/UnopenableFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -12,6 +14,7 @@
  #include <csignal>
  #include <sys/resource.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 using namespace tavoli;
@@ -253,6 +256,20 @@ TEST_F (SettingsStore, ExactTextOfFirstWriteAndKeyByKeyEdits)
     EXPECT_EQ (settings::readSection (key, "updates").getProperty ("latest_version", {}), juce::var ("1.5"));
 }
 
+// Every settings file stays JSON that any reader takes: control characters, in the values
+// written and in what the file held, are written as \u00XX escapes (JUCE writes U+0007 as \a).
+TEST_F (SettingsStore, ControlCharactersAreWrittenAsJsonEscapes)
+{
+    writeFile (R"({"note": "a\u0007b", "ui": {"label": "\u0008\u000c"}})");
+
+    EXPECT_TRUE (settings::setValue (key, ui, "name", juce::String ("x") + juce::String::charToString (7) + "\t\r\n" + juce::String::charToString (0x1f)));
+    EXPECT_EQ (text(), R"({"note": "a\u0007b", "ui": {"label": "\u0008\u000c", "name": "x\u0007\u0009\u000d\u000a\u001f"}, "schema": 1})");
+    EXPECT_EQ (settings::getValue (key, ui, "label"), juce::var (juce::String ("\b\f")));
+
+    EXPECT_TRUE (strict_json::isValid (text()));
+    EXPECT_FALSE (strict_json::isValid (juce::JSON::toString (juce::JSON::parse (text()), true, 15))) << "what JUCE writes";
+}
+
 TEST_F (SettingsStore, OtherKeysSurviveWrites)
 {
     writeFile (R"({"future": [1, 2], "ui": {"mine": "kept", "theme": "x"}, "schema": 1})");
@@ -403,13 +420,17 @@ TEST_F (SettingsStore, AFailedWriteReturnsFalseAndKeepsTheFile)
     EXPECT_EQ (filesInFolder().size(), 1 + (int) std::size (settings::obsoleteFiles));
 }
 
-// The lock file lives where only the user can write: the user's runtime folder when it is
-// private (the tests' home has one), else beside the settings file. Never in the shared
-// temporary folder, where another user could plant or hold it.
+// The lock file lives where only the user can write and no product keeps its settings: the
+// user's runtime folder when it is private (the tests' home has one), else TAVOLI/locks in the
+// user's cache folder, made for the user alone. Never in the shared temporary folder, where
+// another user could plant or hold it, nor beside a settings file, where it would stay in
+// another product's folder.
 TEST_F (SettingsStore, TheLockLivesInAFolderOnlyTheUserCanWrite)
 {
     const auto name = settings::lockName (file);
     const auto runtime = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {}));
+    const auto cache = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {}));
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto shared = temp.folder.getChildFile ("shared");
     shared.createDirectory();
     chmod (shared.getFullPathName().toRawUTF8(), 01777);
@@ -417,25 +438,37 @@ TEST_F (SettingsStore, TheLockLivesInAFolderOnlyTheUserCanWrite)
     struct Row
     {
         const char* name;
-        juce::String runtimeVariable;
+        juce::String runtimeVariable, cacheVariable;
         juce::File expectedFolder;
     };
 
+    const auto cacheLocks = cache.getChildFile ("TAVOLI/locks");
+    const auto otherCache = temp.folder.getChildFile ("other cache");
+
     const std::vector<Row> rows {
-        { "private runtime folder", runtime.getFullPathName(), runtime },
-        { "no runtime folder", {}, file.getParentDirectory() },
-        { "a runtime folder others can write", shared.getFullPathName(), file.getParentDirectory() },
-        { "a relative runtime folder", "run", file.getParentDirectory() },
+        { "private runtime folder", runtime.getFullPathName(), cache.getFullPathName(), runtime },
+        { "no runtime folder", {}, cache.getFullPathName(), cacheLocks },
+        { "a runtime folder others can write", shared.getFullPathName(), cache.getFullPathName(), cacheLocks },
+        { "a relative runtime folder", "run", cache.getFullPathName(), cacheLocks },
+        { "the cache folder the variable names", {}, otherCache.getFullPathName(), otherCache.getChildFile ("TAVOLI/locks") },
+        { "no cache variable", {}, {}, home.getChildFile (".cache/TAVOLI/locks") },
+        { "a relative cache variable", {}, "cache", home.getChildFile (".cache/TAVOLI/locks") },
+    };
+
+    const auto setOrUnset = [] (const char* variable, const juce::String& value)
+    {
+        if (value.isEmpty())
+            unsetenv (variable);
+        else
+            setenv (variable, value.toRawUTF8(), 1);
     };
 
     for (const auto& row : rows)
     {
-        if (row.runtimeVariable.isEmpty())
-            unsetenv ("XDG_RUNTIME_DIR");
-        else
-            setenv ("XDG_RUNTIME_DIR", row.runtimeVariable.toRawUTF8(), 1);
+        setOrUnset ("XDG_RUNTIME_DIR", row.runtimeVariable);
+        setOrUnset ("XDG_CACHE_HOME", row.cacheVariable);
 
-        EXPECT_EQ (SettingsFileLock::lockFile (name, file.getParentDirectory()), row.expectedFolder.getChildFile (name)) << row.name;
+        EXPECT_EQ (SettingsFileLock::lockFile (name).getFullPathName(), row.expectedFolder.getChildFile (name).getFullPathName()) << row.name;
         EXPECT_TRUE (settings::setValue (key, ui, "scale", 2)) << row.name;
 
         const auto lockFile = row.expectedFolder.getChildFile (name);
@@ -444,9 +477,18 @@ TEST_F (SettingsStore, TheLockLivesInAFolderOnlyTheUserCanWrite)
         EXPECT_TRUE (S_ISREG (info.st_mode)) << row.name;
         EXPECT_EQ (info.st_mode & 0777, 0600u) << row.name;
         lockFile.deleteFile();
+
+        if (row.expectedFolder != runtime)
+        {
+            EXPECT_EQ (lstat (row.expectedFolder.getFullPathName().toRawUTF8(), &info), 0) << row.name;
+            EXPECT_EQ (info.st_mode & 0777, 0700u) << row.name << ": made for the user alone";
+        }
+
+        EXPECT_EQ (filesInFolder().joinIntoString (", "), "settings.json") << row.name;
     }
 
     setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CACHE_HOME", cache.getFullPathName().toRawUTF8(), 1);
 
     // Something planted under the lock's name in the shared temporary folder changes nothing.
     juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name).createDirectory();
@@ -454,10 +496,105 @@ TEST_F (SettingsStore, TheLockLivesInAFolderOnlyTheUserCanWrite)
     EXPECT_EQ (settings::getValue (key, ui, "scale"), juce::var (3));
 }
 
+// A fallback lock folder that someone else could write is refused: reads give nothing, writes
+// fail, and the file is left as it was. Nothing is lost.
+TEST_F (SettingsStore, AnUnsafeFallbackLockFolderIsRefused)
+{
+    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+    const auto cache = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+    const juce::String before = R"({"ui": {"scale": 2}, "schema": 1})";
+
+    struct Row { const char* name; std::function<bool (const juce::File& locks)> spoil; bool needsRoot = false; };
+
+    const std::vector<Row> rows {
+        { "writable by the group", [] (const juce::File& locks) { return locks.createDirectory().wasOk() && chmod (locks.getFullPathName().toRawUTF8(), 0770) == 0; } },
+        { "writable by everyone", [] (const juce::File& locks) { return locks.createDirectory().wasOk() && chmod (locks.getFullPathName().toRawUTF8(), 0757) == 0; } },
+        { "another user's", [] (const juce::File& locks)
+            {
+                return locks.createDirectory().wasOk() && chmod (locks.getFullPathName().toRawUTF8(), 0700) == 0
+                    && chown (locks.getFullPathName().toRawUTF8(), 65534, 65534) == 0;
+            }, true },
+        { "a link to a private folder", [&] (const juce::File& locks)
+            {
+                const auto elsewhere = temp.folder.getChildFile ("elsewhere");
+                return elsewhere.createDirectory().wasOk() && chmod (elsewhere.getFullPathName().toRawUTF8(), 0700) == 0
+                    && locks.getParentDirectory().createDirectory().wasOk() && elsewhere.createSymbolicLink (locks, true);
+            } },
+    };
+
+    unsetenv ("XDG_RUNTIME_DIR");
+
+    for (const auto& row : rows)
+    {
+        const auto cacheFolder = temp.folder.getChildFile ("cache-" + juce::Uuid().toString());
+        setenv ("XDG_CACHE_HOME", cacheFolder.getFullPathName().toRawUTF8(), 1);
+        const auto locks = cacheFolder.getChildFile ("TAVOLI/locks");
+
+        if (row.needsRoot && geteuid() != 0)
+            continue;   // only root can give a folder away
+
+        if (! row.spoil (locks))
+        {
+            ADD_FAILURE() << row.name << ": could not be arranged";
+            continue;
+        }
+
+        writeFile (before);
+        EXPECT_TRUE (settings::readSection (key, ui).isVoid()) << row.name;
+        EXPECT_EQ (settings::getDouble (key, ui, "scale", 7.0), 7.0) << row.name;
+        EXPECT_FALSE (settings::setValue (key, ui, "scale", 3)) << row.name;
+        EXPECT_FALSE (settings::updateSection (key, ui, [] (juce::DynamicObject& o) { o.setProperty ("theme", "nord"); })) << row.name;
+        EXPECT_EQ (text(), before) << row.name;
+        EXPECT_EQ (filesInFolder().joinIntoString (", "), "settings.json") << row.name;
+        EXPECT_EQ (locks.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << row.name;
+    }
+
+    setenv ("XDG_RUNTIME_DIR", runtime.toRawUTF8(), 1);
+    setenv ("XDG_CACHE_HOME", cache.toRawUTF8(), 1);
+}
+
+// Settings follow XDG_CONFIG_HOME when it holds an absolute path, else ~/.config; the maker's
+// other products are looked for beside them.
+TEST (SettingsLocation, FollowsTheUsersConfigFolder)
+{
+    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto elsewhere = home.getChildFile ("elsewhere-" + juce::Uuid().toString());
+
+    struct Row { const char* name; juce::String variable; juce::File expectedBase; };
+
+    const std::vector<Row> rows {
+        { "an absolute path", elsewhere.getFullPathName(), elsewhere },
+        { "unset", {}, home.getChildFile (".config") },
+        { "empty", "", home.getChildFile (".config") },
+        { "a relative path", "elsewhere", home.getChildFile (".config") },
+    };
+
+    for (const auto& row : rows)
+    {
+        if (row.variable.isEmpty() && std::strcmp (row.name, "unset") == 0)
+            unsetenv ("XDG_CONFIG_HOME");
+        else
+            setenv ("XDG_CONFIG_HOME", row.variable.toRawUTF8(), 1);
+
+        const SettingsKey key ("TAVOLI/Sostra");
+        EXPECT_EQ (settings::settingsFile (key).getFullPathName(),
+                   row.expectedBase.getChildFile ("TAVOLI/Sostra/settings.json").getFullPathName()) << row.name;
+
+        EXPECT_TRUE (settings::setValue (key, ui, "scale", 1.5)) << row.name;
+        EXPECT_TRUE (row.expectedBase.getChildFile ("TAVOLI/Sostra/settings.json").existsAsFile()) << row.name;
+        EXPECT_EQ (settings::getDouble (key, ui, "scale", 1.0), 1.5) << row.name;
+        row.expectedBase.getChildFile ("TAVOLI").deleteRecursively();
+    }
+
+    setenv ("XDG_CONFIG_HOME", config.toRawUTF8(), 1);
+    elsewhere.deleteRecursively();
+}
+
 // The lock file is never opened through a symbolic link planted in its place.
 TEST_F (SettingsStore, ALinkInPlaceOfTheLockFileIsRefused)
 {
-    const auto lockFile = SettingsFileLock::lockFile (settings::lockName (file), file.getParentDirectory());
+    const auto lockFile = SettingsFileLock::lockFile (settings::lockName (file));
     const auto target = temp.folder.getChildFile ("link-target");
     ASSERT_TRUE (target.createSymbolicLink (lockFile, true));
 
@@ -508,7 +645,7 @@ TEST_F (SettingsStore, AHeldLockIsWaitedForBoundedlyAndAStopEndsTheWait)
     std::promise<void> held, release;
     std::thread peer ([&]
     {
-        SettingsFileLock lock (settings::lockName (file), file.getParentDirectory());
+        SettingsFileLock lock (settings::lockName (file));
         const bool entered = lock.enter (0);
         held.set_value();
         release.get_future().wait();
@@ -563,6 +700,35 @@ TEST_F (SettingsStore, ThreadsLoseNoUpdate)
     b.join();
 
     EXPECT_EQ (settings::getValue (key, "counters", "n"), juce::var (400));
+}
+
+// Processes that write at once into a product folder that does not exist yet all make it and
+// all write: none fails because another made a folder first.
+TEST_F (SettingsStore, ProcessesMakingTheFolderAtOnceAllWrite)
+{
+    const juce::File worker (SOSTRA_SETTINGS_WORKER);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        const auto base = temp.folder.getChildFile ("round" + juce::String (round));
+        base.createDirectory();
+        const SettingsKey stress { "TAVOLI/Stress", base };
+
+        std::vector<std::unique_ptr<juce::ChildProcess>> workers;
+
+        for (int i = 0; i < 6; ++i)
+        {
+            workers.push_back (std::make_unique<juce::ChildProcess>());
+            ASSERT_TRUE (workers.back()->start (juce::StringArray { worker.getFullPathName(), base.getFullPathName(),
+                                                                    "w" + juce::String (i), "1" }, 0));
+        }
+
+        for (auto& w : workers)
+            EXPECT_TRUE (w->waitForProcessToFinish (60000));
+
+        const auto counters = settings::readSection (stress, "counters");
+        EXPECT_EQ (counters.getProperty ("total", {}), juce::var (6)) << "round " << round << ": " << juce::JSON::toString (counters, true);
+    }
 }
 
 // Two processes each add 1000 to one counter while this one reads the file without any lock:

@@ -12,7 +12,7 @@ static int holdForever (const juce::String& folder, const juce::File& marker)
     const auto file = tavoli::settings::settingsFile ({ folder });
     file.getParentDirectory().createDirectory();
 
-    tavoli::SettingsFileLock lock (tavoli::settings::lockName (file), file.getParentDirectory());
+    tavoli::SettingsFileLock lock (tavoli::settings::lockName (file));
 
     while (! lock.enter())
     {

@@ -176,6 +176,40 @@ TEST_F (DisplayMenuTest, SizesThenTheRendererWhenThereIsOne)
     EXPECT_FALSE (settingsFileOf (folder).exists());
 }
 
+// A context given up for drawing nothing leaves the renderer's item unticked, as a switch off
+// would; choosing it tries OpenGL again.
+TEST_F (DisplayMenuTest, AContextGivenUpLeavesTheRendererItemUnticked)
+{
+    struct StalledRendering : OpenGLRendering
+    {
+        using OpenGLRendering::OpenGLRendering;
+        bool isAvailable() const override                  { return true; }
+        bool contextHasDrawnAFrame() const override        { return false; }
+        bool editorIsOnScreen() const override             { return true; }
+        juce::uint32 millisecondCounter() const override   { return now; }
+
+        juce::uint32 now = 0;
+    };
+
+    StalledRendering stalled (editor, folder, {});
+    stalled.setEnabled (true, false);
+    auto menu = makeMenu (&stalled);
+    const auto rendererTicked = [&] { return entriesOf (menu->buildMenu()).back().ticked; };
+    ASSERT_TRUE (rendererTicked());
+
+    stalled.timerCallback();
+    stalled.now = OpenGLRendering::firstFrameTimeoutMs;
+    stalled.timerCallback();
+    EXPECT_FALSE (stalled.isOn());
+    EXPECT_FALSE (rendererTicked());
+    EXPECT_FALSE (settingsFileOf (folder).exists());
+
+    menu->onMenuResult (DisplayMenu::openGLItemId);
+    EXPECT_TRUE (stalled.isOn());
+    EXPECT_TRUE (rendererTicked());
+    release (*menu);
+}
+
 TEST_F (DisplayMenuTest, ResultsGoToTheRendererOrTheScaling)
 {
     rendering.setEnabled (true, false);

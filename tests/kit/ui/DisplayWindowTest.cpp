@@ -246,6 +246,13 @@ namespace
     {
     };
 
+    /** Run where Mesa's OpenGL offers no shaders, as an old driver or Windows' own OpenGL 1.1:
+        JUCE then puts nothing of the editor into the window (test-display.sh run with
+        MESA_EXTENSION_OVERRIDE taking the shader extensions away). */
+    class WithoutShaders : public DisplayWindow
+    {
+    };
+
     // Longer than a few poll intervals of the renderer.
     constexpr int settleMs = 4 * OpenGLRendering::pollIntervalMs;
 
@@ -319,6 +326,25 @@ TEST_F (DisplayWindow, ClosingBeforeTheFirstPollLogsNothing)
 
     message_pump::run (settleMs);
     EXPECT_TRUE (logger.rendererLines().empty());
+}
+
+// A context that draws keeps OpenGL well past the wait for its first frame.
+TEST_F (DisplayWindow, AContextThatDrawsIsKeptPastTheFirstFrameWait)
+{
+    const RendererVariable variable ("1");
+    HeaderEditor editor (processor, folder);
+    ShownWindow shown (editor);
+    ASSERT_TRUE (shown.waitUntilShowing());
+
+    editor.rendering->applyStartupChoice();
+    ASSERT_TRUE (editor.rendering->isOn());
+
+    message_pump::run ((int) OpenGLRendering::firstFrameTimeoutMs + settleMs);
+    EXPECT_TRUE (editor.rendering->isOn());
+    EXPECT_FALSE (editor.rendering->isTimerRunning()) << "the poll stops once the context has drawn and logged";
+
+    for (const auto& line : logger.get())
+        EXPECT_NE (line.text, OpenGLRendering::fallbackLogLine);
 }
 
 //==============================================================================
@@ -482,4 +508,60 @@ TEST_F (WithoutGlx, RenderingStaysSoftwareAndNothingIsLoggedOrWritten)
 
     EXPECT_TRUE (logger.rendererLines().empty());
     EXPECT_FALSE (settingsFileOf (folder).exists());
+}
+
+//==============================================================================
+// A context that cannot draw the editor leaves a black window: it is given up 2 s after the
+// editor shows, the editor renders in software and shows itself, the log says why, nothing is
+// stored and the Display menu shows OpenGL off.
+TEST_F (WithoutShaders, AContextThatCannotDrawIsGivenUpForSoftwareRendering)
+{
+    const RendererVariable variable ("1");
+    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("MESA_EXTENSION_OVERRIDE", {}).isNotEmpty())
+        << "run with Mesa's shader extensions taken away";
+
+    HeaderEditor editor (processor, folder);
+    ShownWindow shown (editor);
+    ASSERT_TRUE (shown.waitUntilShowing());
+
+    const auto start = juce::Time::getMillisecondCounter();
+    editor.rendering->applyStartupChoice();
+    ASSERT_TRUE (editor.rendering->isOn());
+
+    const auto base = currentPalette().colour (theme::base);
+    const juce::Point<int> middle (230, 300);
+    bool sawBlack = false;
+    message_pump::until ([&]
+    {
+        const auto shot = testing_screen::capture (shown.screenBounds (editor));
+        sawBlack = shown.pixelAt (shot, editor.wrapper, middle) == juce::Colours::black;
+        return sawBlack || ! editor.rendering->isOn();
+    }, 10000);
+    EXPECT_TRUE (sawBlack) << "OpenGL shows the editor here after all: nothing to give up";
+
+    ASSERT_TRUE (message_pump::until ([&] { return ! editor.rendering->isOn(); }, 10000));
+    const auto waited = juce::Time::getMillisecondCounter() - start;
+    EXPECT_GE (waited, OpenGLRendering::firstFrameTimeoutMs);
+
+    const auto shot = shown.capture();
+    testing_screenshots::save (shot, "display-header-opengl-given-up.png");
+    EXPECT_TRUE (testing_gui::isNear (shown.pixelAt (shot, editor.wrapper, middle), base, 3)) << shown.pixelAt (shot, editor.wrapper, middle);
+
+    int fallbackLines = 0;
+
+    for (const auto& line : logger.get())
+        if (line.text == OpenGLRendering::fallbackLogLine)
+            ++fallbackLines;
+
+    EXPECT_EQ (fallbackLines, 1);
+    EXPECT_FALSE (settingsFileOf (folder).exists());
+
+    const auto menu = editor.displayMenu->buildMenu();
+    juce::PopupMenu::MenuItemIterator it (menu);
+    bool shownOff = false;
+    while (it.next())
+        if (it.getItem().itemID == DisplayMenu::openGLItemId)
+            shownOff = ! it.getItem().isTicked;
+
+    EXPECT_TRUE (shownOff);
 }

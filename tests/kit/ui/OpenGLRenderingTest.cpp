@@ -158,3 +158,128 @@ TEST (OpenGLRenderingChoice, WithoutADisplayThatOffersOpenGLRenderingStaysSoftwa
     EXPECT_EQ (rendering.getButtonText(), "OpenGL Off");
     EXPECT_FALSE (settingsFileOf (folder).exists());
 }
+
+//==============================================================================
+namespace
+{
+    /** A renderer whose clock, screen and context's first frame the test sets, one poll at a
+        time (headless, no context ever attaches). */
+    struct WatchedRendering : OpenGLRendering
+    {
+        using OpenGLRendering::OpenGLRendering;
+
+        bool isAvailable() const override             { return true; }
+        bool contextHasDrawnAFrame() const override   { return drawn; }
+        bool editorIsOnScreen() const override        { return onScreen; }
+        juce::uint32 millisecondCounter() const override   { return now; }
+
+        /** One poll of the renderer's timer at this moment. */
+        void poll (juce::uint32 time, bool shown, bool frameDrawn)
+        {
+            now = time;
+            onScreen = shown;
+            drawn = frameDrawn;
+            timerCallback();
+        }
+
+        bool drawn = false, onScreen = false;
+        juce::uint32 now = 0;
+    };
+
+    /** Every line written through JUCE's logger meanwhile. */
+    struct RecordingLogger : juce::Logger
+    {
+        RecordingLogger()             { juce::Logger::setCurrentLogger (this); }
+        ~RecordingLogger() override   { juce::Logger::setCurrentLogger (nullptr); }
+        void logMessage (const juce::String& message) override   { lines.add (message); }
+
+        juce::StringArray lines;
+    };
+}
+
+// The time a chosen context has to draw its first frame counts only while the editor is on the
+// screen; a context that draws none by then is given up for software rendering.
+TEST (OpenGLRenderingFirstFrame, AContextThatDrawsNothingOnScreenFor2SecondsIsGivenUp)
+{
+    struct Poll
+    {
+        juce::uint32 time;
+        bool onScreen, drawn;
+        bool onAfter;
+    };
+
+    struct Row
+    {
+        const char* name;
+        std::vector<Poll> polls;
+    };
+
+    constexpr auto wait = OpenGLRendering::firstFrameTimeoutMs;
+    const juce::uint32 late = 0xffffffffu - 999u;   // the millisecond counter wraps meanwhile
+
+    const Row rows[]
+    {
+        { "nothing drawn for 2 s on screen",  { { 0, true, false, true }, { 1000, true, false, true }, { wait - 1, true, false, true },
+                                                { wait, true, false, false } } },
+        { "a first frame in time",            { { 0, true, false, true }, { 1900, true, true, true }, { 5000, true, false, true } } },
+        { "a first frame before showing",     { { 0, false, true, true }, { 5000, true, false, true } } },
+        { "time off the screen does not count", { { 0, false, false, true }, { 5000, false, false, true }, { 5250, true, false, true },
+                                                  { 5250 + wait - 1, true, false, true }, { 5250 + wait, true, false, false } } },
+        { "hidden again, the wait starts again", { { 0, true, false, true }, { 1500, true, false, true }, { 1750, false, false, true },
+                                                   { 2000, true, false, true }, { 2000 + wait - 1, true, false, true },
+                                                   { 2000 + wait, true, false, false } } },
+        { "across the counter's wrap",        { { late, true, false, true }, { late + wait - 1, true, false, true },
+                                                { late + wait, true, false, false } } },
+        { "never shown keeps waiting",        { { 0, false, false, true }, { 60000, false, false, true } } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto folder = freshSettingsFolder();
+        RecordingLogger logger;
+        juce::Component editor;
+        WatchedRendering rendering (editor, folder, {});
+        rendering.setEnabled (true, false);
+        bool gaveUp = false;
+
+        for (const auto& poll : row.polls)
+        {
+            SCOPED_TRACE ("poll at " + juce::String (poll.time));
+            rendering.poll (poll.time, poll.onScreen, poll.drawn);
+            EXPECT_EQ (rendering.isOn(), poll.onAfter);
+            gaveUp = gaveUp || ! poll.onAfter;
+        }
+
+        EXPECT_EQ (rendering.getButtonText(), gaveUp ? "OpenGL Off" : "OpenGL On");
+        EXPECT_EQ (logger.lines, gaveUp ? juce::StringArray (OpenGLRendering::fallbackLogLine) : juce::StringArray());
+        EXPECT_EQ (rendering.isTimerRunning(), ! gaveUp) << "the poll goes with the context";
+        EXPECT_FALSE (settingsFileOf (folder).exists()) << "nothing is stored";
+    }
+}
+
+// Giving up is for this window only: the user's stored choice stays, and switching OpenGL on
+// again gives the new context its own wait.
+TEST (OpenGLRenderingFirstFrame, GivingUpKeepsTheStoredChoiceAndASwitchOnWaitsAgain)
+{
+    const auto folder = freshSettingsFolder();
+    writeSettingsText (folder, "{\"ui\":{\"openGL\":true}}");
+    RecordingLogger logger;
+    juce::Component editor;
+    WatchedRendering rendering (editor, folder, {});
+    rendering.applyStartupChoice();
+    ASSERT_TRUE (rendering.isOn());
+
+    rendering.poll (100, true, false);
+    rendering.poll (100 + OpenGLRendering::firstFrameTimeoutMs, true, false);
+    ASSERT_FALSE (rendering.isOn());
+    EXPECT_EQ (settingsFileOf (folder).loadFileAsString(), "{\"ui\":{\"openGL\":true}}");
+
+    rendering.setEnabled (true, false);
+    rendering.poll (10000, true, false);
+    rendering.poll (10000 + OpenGLRendering::firstFrameTimeoutMs - 1, true, false);
+    EXPECT_TRUE (rendering.isOn()) << "a new context, a new wait";
+    rendering.poll (10000 + OpenGLRendering::firstFrameTimeoutMs, true, false);
+    EXPECT_FALSE (rendering.isOn());
+    EXPECT_EQ (logger.lines.size(), 2);
+}

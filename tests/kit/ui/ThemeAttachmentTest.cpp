@@ -1,6 +1,10 @@
+#include "kit/settings/AtomicReplace.h"
 #include "kit/settings/Settings.h"
+#include "kit/settings/SettingsFileLock.h"
 #include "kit/ui/SystemDarkMode.h"
 #include "kit/ui/ThemeAttachment.h"
+#include "kit/ui/ThemeMenu.h"
+#include "kit/ui/ThemePicker.h"
 #include "kit/ui/ThemeSelection.h"
 #include "support/MessagePump.h"
 #include "support/TemporaryFolder.h"
@@ -8,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
+#include <thread>
 
 using namespace tavoli;
 using namespace tavoli::theme;
@@ -43,7 +49,12 @@ namespace
 
         void writeUi (const char* theme, const char* mode, const juce::String& more = {}) const
         {
-            writeFile (juce::String (R"({"ui": {"theme": ")") + theme + R"(", "themeMode": ")" + mode + "\"}" + more + "}");
+            writeFile (uiText (theme, mode, more));
+        }
+
+        static juce::String uiText (const char* theme, const char* mode, const juce::String& more = {})
+        {
+            return juce::String (R"({"ui": {"theme": ")") + theme + R"(", "themeMode": ")" + mode + "\"}" + more + "}";
         }
 
         bool systemDark = true;
@@ -135,26 +146,85 @@ TEST_F (ThemeAttachmentTest, TheSameChoiceWithOtherChangesAppliesNothing)
     ThemeAttachment attachment (owner, key);
     ChangeCounter changes;
 
-    // The palette moved on without the file (a preview elsewhere in the process, say).
-    apply ({ 2, 0 }, true);
-    ASSERT_EQ (changes.count, 1);
-
     writeUi ("solarized", "dark", R"(, "telemetry": {"install_id": "x"})");
     attachment.syncWithSharedTheme();
     writeUi ("solarized", "dark", R"(, "ui2": {"scale": 2})");
     attachment.syncWithSharedTheme();
 
-    EXPECT_EQ (changes.count, 1);
-    EXPECT_STREQ (currentId(), "everforest-dark");
+    EXPECT_EQ (changes.count, 0);
+    EXPECT_STREQ (currentId(), "solarized-dark");
 }
 
-// A theme whose save failed stays for the running process.
+// The palette is brought back to the file's choice whenever the two differ, whoever moved it:
+// nothing this process stored or previewed earlier counts against a later file.
+TEST_F (ThemeAttachmentTest, ThePaletteFollowsTheFile)
+{
+    {
+        SCOPED_TRACE ("this instance stores a choice, another stores the earlier one again before the next look");
+        writeUi ("gruvbox", "dark");
+        ThemeAttachment attachment (owner, key);
+        ASSERT_STREQ (currentId(), "gruvbox-dark");
+
+        ASSERT_TRUE (writeSelection (key, { 6, 1 }));
+        apply ({ 6, 1 }, true);
+        writeUi ("gruvbox", "dark");
+
+        attachment.syncWithSharedTheme();
+        EXPECT_STREQ (currentId(), "gruvbox-dark");
+    }
+
+    {
+        SCOPED_TRACE ("two editors' pickers cancelled in turn");
+        apply ({ 0, 0 }, true);
+        writeUi ("catppuccin", "dark");
+        ThemeMenu menuA ("TAVOLI/Sostra", temp.folder), menuB ("TAVOLI/Sostra", temp.folder);
+        ThemeAttachment attachmentA (owner, key);
+        juce::Component ownerB;
+        ThemeAttachment attachmentB (ownerB, key);
+
+        {
+            ThemePicker a (&menuA, {});
+            a.selectFamily (1);
+            ThemePicker b (&menuB, {});   // opens on A's preview
+            a.close (false);
+            b.close (false);
+            ASSERT_STREQ (currentId(), "dracula") << "what B opened with";
+        }
+
+        attachmentA.syncWithSharedTheme();
+        attachmentB.syncWithSharedTheme();
+        EXPECT_STREQ (currentId(), "catppuccin-mocha");
+        EXPECT_EQ (file.loadFileAsString(), uiText ("catppuccin", "dark")) << "nothing stored";
+    }
+}
+
+// A theme whose save failed stays for the running process: the older choice still in the file
+// does not undo it, even after other changes to the file, but a new choice in the file counts.
 TEST_F (ThemeAttachmentTest, AFailedSaveIsNotUndoneByTheOlderChoice)
 {
     writeUi ("gruvbox", "dark");
     ThemeAttachment attachment (owner, key);
 
-    apply ({ 8, 1 }, true);   // chosen here; the write did not reach the file
+    // Another holder keeps the file's lock, so the store gives up.
+    std::promise<void> held, release;
+    std::thread peer ([&]
+    {
+        SettingsFileLock lock (settings::lockName (file));
+        const bool entered = lock.enter (0);
+        held.set_value();
+        release.get_future().wait();
+
+        if (entered)
+            lock.exit();
+    });
+    held.get_future().wait();
+
+    const bool saved = writeSelection (key, { 8, 1 });
+    release.set_value();
+    peer.join();
+    ASSERT_FALSE (saved);
+    apply ({ 8, 1 }, true);
+
     attachment.syncWithSharedTheme();
     attachment.timerCallback();
     EXPECT_STREQ (currentId(), "cupertino-light");
@@ -166,6 +236,86 @@ TEST_F (ThemeAttachmentTest, AFailedSaveIsNotUndoneByTheOlderChoice)
     writeUi ("tokyo-night", "light");
     attachment.syncWithSharedTheme();
     EXPECT_STREQ (currentId(), "tokyo-night-day") << "a new choice in the file still counts";
+
+    writeUi ("gruvbox", "dark");
+    attachment.syncWithSharedTheme();
+    EXPECT_STREQ (currentId(), "gruvbox-dark") << "and so does the older one, once the failed choice is gone";
+}
+
+// An unchanged file is neither read nor parsed again: a text changed in place behind the
+// look's back, with its size, its identity and its time kept, is not seen. Any change of
+// these is seen at the next look, a replaced file of the same size in the same second too.
+TEST_F (ThemeAttachmentTest, LooksAtTheFileOnlyWhenItChanged)
+{
+    const auto sameSize = [] (juce::String text, int size) { return text + juce::String::repeatedString (" ", size - text.length()); };
+    const auto cut = uiText ("everforest", "dark").dropLastCharacters (9);
+    const auto valid = uiText ("gruvbox", "dark");
+    const auto size = std::max (cut.length(), valid.length()) + 4;
+    const juce::Time second (juce::Time::getCurrentTime().toMilliseconds() / 1000 * 1000 - 60000);
+
+    // Behind the look's back: the same file, size and time.
+    const auto rewriteInPlace = [&] (const juce::String& text)
+    {
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            out.setPosition (0);
+            ASSERT_TRUE (out.truncate().wasOk());
+            ASSERT_TRUE (out.writeText (text, false, false, nullptr));
+        }
+
+        ASSERT_TRUE (file.setLastModificationTime (second));
+    };
+
+    // As every writer of the kit does: a new file put in place in one step.
+    const auto replace = [&] (const juce::String& text)
+    {
+        juce::TemporaryFile temp (file);
+        ASSERT_TRUE (temp.getFile().replaceWithText (text, false, false, nullptr));
+        ASSERT_TRUE (temp.getFile().setLastModificationTime (second));
+        ASSERT_TRUE (settings::replaceAtomically (temp));
+    };
+
+    struct Row { const char* name; juce::String first; const char* expectedFirst; };
+
+    const Row rows[]
+    {
+        { "a valid file", sameSize (valid, size), "gruvbox-dark" },
+        { "a file cut before its end", sameSize (cut, size), "catppuccin-mocha" },
+    };
+
+    file.getParentDirectory().createDirectory();
+
+    for (const auto& row : rows)
+    {
+        apply ({ 0, 0 }, true);
+        file.deleteFile();
+        ThemeAttachment attachment (owner, key);
+
+        replace (row.first);
+        attachment.syncWithSharedTheme();
+        ASSERT_STREQ (currentId(), row.expectedFirst) << row.name;
+
+        rewriteInPlace (sameSize (uiText ("dracula", "light"), size));
+        ASSERT_EQ (file.getSize(), size) << row.name;
+        attachment.syncWithSharedTheme();
+        attachment.mouseEnter ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &owner, &owner, juce::Time(), {}, juce::Time(), 1, false });
+        EXPECT_STREQ (currentId(), row.expectedFirst) << row.name << ": not read again";
+
+        replace (sameSize (uiText ("retro", "light"), size));
+        attachment.syncWithSharedTheme();
+        EXPECT_STREQ (currentId(), "retro-light") << row.name << ": a new file of the same size and time";
+
+        rewriteInPlace (sameSize (uiText ("solarized", "light"), size - 1));
+        attachment.syncWithSharedTheme();
+        EXPECT_STREQ (currentId(), "solarized-light") << row.name << ": another size";
+
+        rewriteInPlace (sameSize (uiText ("redmond", "light"), size - 1));
+        ASSERT_TRUE (file.setLastModificationTime (second + juce::RelativeTime::seconds (1)));
+        attachment.syncWithSharedTheme();
+        EXPECT_STREQ (currentId(), "redmond-light") << row.name << ": another time";
+    }
 }
 
 // A write that lands while the attachment is being built: here another editor of the process,

@@ -337,8 +337,9 @@ TEST_F (ThemePickerTest, ApplyAndCancelRoutes)
         EXPECT_EQ (content.getIndexOfChildComponent (button->closingPicker.get()), -1) << row.name << ": off the screen at once";
         EXPECT_EQ (button->backdrop, nullptr) << row.name;
 
-        // The attachment keeps waiting until the closed panel is gone.
-        EXPECT_EQ (openPickerCount, 1) << row.name;
+        // A closed panel no longer counts as open, though its deletion is still to come.
+        EXPECT_EQ (openPickerCount, 0) << row.name;
+        EXPECT_NE (button->closingPicker, nullptr) << row.name;
         ASSERT_TRUE (message_pump::until ([&] { return button->closingPicker == nullptr; }, 2000)) << row.name;
         EXPECT_EQ (openPickerCount, 0) << row.name;
         EXPECT_EQ (button->closingBackdrop, nullptr) << row.name;

@@ -1,11 +1,16 @@
 #include "kit/settings/Settings.h"
+#include "kit/ui/ThemeButton.h"
 #include "kit/ui/ThemeMenu.h"
 #include "kit/ui/ThemePicker.h"
 #include "kit/ui/ThemeSelection.h"
 #include "kit/ui/ThemeSharing.h"
+#include "support/MessagePump.h"
+#include "support/StrictJson.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace tavoli;
 using namespace tavoli::theme;
@@ -34,6 +39,27 @@ namespace
         juce::String textOf (const juce::String& product) const   { return fileOf (product).loadFileAsString(); }
 
         std::vector<SiblingPlugin> siblings() const   { return findSiblingPlugins ("TAVOLI/Sostra", temp.folder); }
+
+        /** An editor's content with the theme button in its header. */
+        struct Header
+        {
+            explicit Header (ThemeMenu& owner) : button (std::make_unique<ThemeButton> (&owner))
+            {
+                content.setSize (460, 378);
+                content.addAndMakeVisible (*button);
+                button->setBounds (360, 8, 90, 24);
+            }
+
+            ThemePicker& open()
+            {
+                button->openPicker();
+                EXPECT_NE (button->picker, nullptr);
+                return *button->picker;
+            }
+
+            juce::Component content;
+            std::unique_ptr<ThemeButton> button;
+        };
 
         TemporaryFolder temp;
         ThemeMenu owner { "TAVOLI/Sostra", temp.folder };
@@ -114,6 +140,9 @@ TEST_F (ThemeSharingTest, ASiblingsFileKeepsEverythingElse)
         { "a missing ui is added",
           R"({"updates": {"latest_version": "2.0"}, "schema": 1})",
           R"({"updates": {"latest_version": "2.0"}, "schema": 1, "ui": {"theme": "gruvbox", "themeMode": "light"}})" },
+        { "control characters stay JSON escapes (JUCE would write \\a)",
+          R"({"ui": {"note": "a\u0007b\u001f"}, "label": "tab\u0009\u000a"})",
+          R"({"ui": {"note": "a\u0007b\u001f", "theme": "gruvbox", "themeMode": "light"}, "label": "tab\u0009\u000a"})" },
     };
 
     for (const auto& row : rows)
@@ -124,6 +153,7 @@ TEST_F (ThemeSharingTest, ASiblingsFileKeepsEverythingElse)
 
         EXPECT_TRUE (writeSiblingSelection (keyOf ("Ornaty"), { 3, 1 })) << row.name;
         EXPECT_EQ (textOf ("Ornaty"), row.after) << row.name;
+        EXPECT_TRUE (strict_json::isValid (textOf ("Ornaty"))) << row.name;
 
         for (auto* name : settings::obsoleteFiles)
             EXPECT_TRUE (folderOf ("Ornaty").getChildFile (name).exists()) << row.name << ": " << name << " is the sibling's";
@@ -332,3 +362,138 @@ TEST_F (ThemeSharingTest, ASecondPickerSharesWithNobody)
     first.close (false);
     EXPECT_EQ (readSelection (keyOf ("Ornaty")), (Selection { 2, 0 }));
 }
+
+// Looking is not choosing: a picker dismissed before any theme or mode was tried (a click
+// outside it, the button again, the editor closing) writes nothing into any file, this
+// product's included. After a try, a click outside or on the button keeps and shares the
+// theme, and the editor closing puts everything back.
+TEST_F (ThemeSharingTest, LookingIsNotChoosing)
+{
+    const juce::String ornaty = R"({"schema":7,"ui":{"theme":"future-theme-id","themeMode":"system","other":1},"extra":true})";
+    const juce::String sostra = R"({"ui": {"theme": "gruvbox", "themeMode": "light", "scale": 1.5}, "schema": 1})";
+
+    using Button = std::unique_ptr<ThemeButton>;
+
+    struct Route { const char* name; std::function<void (Button&)> dismiss; bool keepsATriedTheme; };
+
+    const Route routes[]
+    {
+        { "a click outside the panel", [] (Button& b)
+            {
+                auto& backdrop = *b->backdrop;
+                backdrop.mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), { 2.0f, 300.0f }, {}, 0.0f, 0.0f, 0.0f,
+                                      0.0f, 0.0f, &backdrop, &backdrop, juce::Time::getCurrentTime(), { 2.0f, 300.0f },
+                                      juce::Time::getCurrentTime(), 1, false });
+            }, true },
+        { "a second click on the button", [] (Button& b) { b->onClick(); }, true },
+        { "the owner closing the editor", [] (Button& b) { b->cancelPicker(); b.reset(); }, false },
+        { "the button destroyed with the picker open", [] (Button& b) { b.reset(); }, false },
+    };
+
+    for (const auto& route : routes)
+    {
+        for (const bool tried : { false, true })
+        {
+            const auto name = juce::String (route.name) + (tried ? ", after a try" : ", only looking");
+            writeFile ("Ornaty", ornaty);
+            writeFile ("Sostra", sostra);
+            apply ({ 3, 1 }, true);
+
+            Header header (owner);
+            auto& picker = header.open();
+            ASSERT_TRUE (picker.shareToggle.isVisible()) << name;
+
+            if (tried)
+                picker.selectFamily (5);
+
+            route.dismiss (header.button);
+            ASSERT_TRUE (header.button == nullptr || header.button->picker == nullptr) << name;
+
+            StoredTheme sibling;
+            ASSERT_TRUE (readSiblingTheme (keyOf ("Ornaty"), sibling)) << name;
+
+            if (tried && route.keepsATriedTheme)
+            {
+                EXPECT_EQ (currentPalette().selection, (Selection { 5, 1 })) << name;
+                EXPECT_EQ (readSelection (owner.settingsKey), (Selection { 5, 1 })) << name;
+                EXPECT_EQ (sibling.theme.toString(), "rose-pine") << name;
+                EXPECT_EQ (sibling.themeMode.toString(), "light") << name;
+                EXPECT_EQ (settings::readSection (keyOf ("Ornaty"), keys::ui).getProperty ("other", {}), juce::var (1)) << name;
+            }
+            else
+            {
+                EXPECT_EQ (currentPalette().selection, (Selection { 3, 1 })) << name;
+                EXPECT_EQ (textOf ("Sostra"), sostra) << name;
+                EXPECT_EQ (sibling.theme.toString(), "future-theme-id") << name;
+                EXPECT_EQ (sibling.themeMode.toString(), "system") << name;
+
+                if (! tried)
+                {
+                    EXPECT_EQ (textOf ("Ornaty"), ornaty) << name;
+                }
+            }
+        }
+    }
+}
+
+// Only open pickers count: one reopened while the closed one still waits for its deletion
+// shares as the first one did.
+TEST_F (ThemeSharingTest, APickerReopenedAtOnceStillShares)
+{
+    writeFile ("Ornaty", R"({"ui": {"theme": "dracula", "themeMode": "light"}})");
+
+    Header header (owner);
+    header.open().selectFamily (2);
+    header.button->picker->applyButton.onClick();
+    ASSERT_NE (header.button->closingPicker, nullptr) << "deleted on a later message";
+    EXPECT_EQ (openPickerCount, 0);
+
+    auto& reopened = header.open();
+    EXPECT_EQ (openPickerCount, 1);
+    EXPECT_TRUE (reopened.shareToggle.isVisible());
+    ASSERT_EQ (reopened.siblings.size(), 1u);
+
+    reopened.selectFamily (7);
+    EXPECT_EQ (readSelection (keyOf ("Ornaty")), (Selection { 7, 0 }));
+    header.button->cancelPicker();
+    EXPECT_EQ (readSelection (keyOf ("Ornaty")), (Selection { 2, 0 })) << "what the first picker left there";
+
+    ASSERT_TRUE (message_pump::until ([&] { return header.button->closingPicker == nullptr; }, 5000));
+}
+
+#if JUCE_LINUX
+// Without a runtime folder the store's locks live in the user's cache: a picker that opened,
+// shared and was cancelled, and one that applied, leave nothing in any product's folder but
+// its settings file.
+TEST_F (ThemeSharingTest, NoLockFileInAnyProductFolder)
+{
+    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+    unsetenv ("XDG_RUNTIME_DIR");
+
+    writeFile ("Ornaty", R"({"ui": {"theme": "dracula", "themeMode": "light"}})");
+    writeFile ("Sostra", R"({"ui": {"theme": "gruvbox", "themeMode": "dark"}, "schema": 1})");
+    install ("Quessa");
+
+    for (const bool applies : { false, true })
+    {
+        ThemePicker picker (&owner, siblings());
+        picker.selectFamily (4);
+        picker.close (applies);
+    }
+
+    setenv ("XDG_RUNTIME_DIR", runtime.toRawUTF8(), 1);
+
+    for (auto* product : { "Ornaty", "Sostra", "Quessa" })
+    {
+        juce::StringArray names;
+
+        for (const auto& f : folderOf (product).findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            names.add (f.getFileName());
+
+        EXPECT_EQ (names.joinIntoString (", "), "settings.json") << product;
+    }
+
+    EXPECT_EQ (readSelection (keyOf ("Sostra")), (Selection { 4, 0 }));
+    EXPECT_EQ (readSelection (keyOf ("Quessa")), (Selection { 4, 0 }));
+}
+#endif

@@ -319,3 +319,39 @@ TEST_F (ThemeWindowTest, AMouseEnterLooksAtTheFile)
     EXPECT_TRUE (message_pump::until ([] { return std::strcmp (currentId(), "solarized-light") == 0; }, 5000));
     testing_screenshots::save (window.capture(), "theme-attachment-mouse-enter.png");
 }
+
+// Looking is not choosing: the picker opened and dismissed with real clicks, by a click beside
+// it and by a second click on its button, without any theme tried, leaves every file as it was.
+TEST_F (ThemeWindowTest, APickerOnlyLookedAtWritesNothing)
+{
+    const SettingsKey sibling { "TAVOLI/Ornaty", temp.folder };
+    const juce::String siblingText = R"({"schema":7,"ui":{"theme":"future-theme-id","themeMode":"system","other":1},"extra":true})";
+
+    inEachCase (378, [&] (const Case&, Content& content, Window& window)
+    {
+        const auto siblingFile = settings::settingsFile (sibling);
+        siblingFile.getParentDirectory().createDirectory();
+        ASSERT_TRUE (siblingFile.replaceWithText (siblingText, false, false, nullptr));
+
+        const auto ownFile = settings::settingsFile (content.themeMenu.settingsKey);
+        const auto ownText = ownFile.loadFileAsString();
+        auto& button = content.themeButton;
+
+        const std::function<bool()> dismissals[]
+        {
+            [&] { return testing_input::click (window.onScreen (content, { 30, 300 })); },
+            [&] { return testing_input::click (window.onScreen (button, button.getLocalBounds().getCentre())); },
+        };
+
+        for (const auto& dismiss : dismissals)
+        {
+            ASSERT_TRUE (window.clickUntil (button, [&] { return button.picker != nullptr && button.picker->isShowing(); }));
+            ASSERT_TRUE (button.picker->shareToggle.isVisible());
+            ASSERT_TRUE (dismiss());
+            ASSERT_TRUE (message_pump::until ([&] { return button.picker == nullptr && openPickerCount == 0; }, 5000));
+
+            EXPECT_EQ (siblingFile.loadFileAsString(), siblingText);
+            EXPECT_EQ (ownFile.loadFileAsString(), ownText);
+        }
+    });
+}
