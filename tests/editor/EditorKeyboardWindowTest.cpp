@@ -57,37 +57,6 @@ namespace
         return "(unnamed " + juce::String (typeid (*c).name()) + ")";
     }
 
-    /** Waits for the condition while the message loop runs. An input event can wait in Xlib's
-        own queue, read there by a round trip of the editor's display connection (a tooltip
-        window asks where the pointer is every 123 ms), until more input arrives: every half
-        second without the condition, a press of Shift (which no control acts on) brings what
-        waits there to the editor. The test then does not depend on when the display hands over
-        its events. */
-    template <typename Condition>
-    bool waitFor (Condition&& condition, int timeoutMilliseconds = 3000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-
-        while (! message_pump::until (condition, 500))
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            testing_input::pressKey ("Shift_R");
-        }
-
-        return true;
-    }
-
-    /** Brings the editor what waits in Xlib's queue (see waitFor) before the test goes on: a
-        focus event of the window that came late would otherwise be handled after the next key,
-        and JUCE would then put the focus on the window itself instead of where the test put it. */
-    void flushInput()
-    {
-        testing_input::pressKey ("Shift_R");
-        message_pump::run (150);
-    }
-
     /** The keys that reach the window's top level: no component below it used them. */
     struct KeysReachingTheWindow : juce::KeyListener
     {
@@ -144,15 +113,13 @@ namespace
         {
             for (int attempt = 0; attempt < 3; ++attempt)
             {
-                flushInput();
-
                 if (! isInEditor (focused()) && (lastInEditor == nullptr || ! holdFocus (*lastInEditor)))
                     return false;
 
                 auto* before = focused();
                 const auto pressed = modifier != nullptr ? testing_input::pressKey (key, modifier) : testing_input::pressKey (key);
 
-                if (! pressed || ! waitFor ([before] { return focused() != before; }, 3000))
+                if (! pressed || ! message_pump::until ([before] { return focused() != before; }, 3000))
                     return false;
 
                 if (isInEditor (focused()))
@@ -189,8 +156,6 @@ namespace
         /** Presses a key that moves no focus, from where the keys were. */
         static bool press (const char* key)
         {
-            flushInput();
-
             if (! isInEditor (focused()) && (lastInEditor == nullptr || ! holdFocus (*lastInEditor)))
                 return false;
 
@@ -210,10 +175,9 @@ namespace
             control inside it) has kept it for half a second in a row. */
         static bool holdFocus (juce::Component& c, bool itself = false)
         {
-            flushInput();
             auto keptSince = juce::Time::getMillisecondCounter();
 
-            const auto held = waitFor ([&]
+            const auto held = message_pump::until ([&]
             {
                 const auto now = juce::Time::getMillisecondCounter();
 
@@ -237,11 +201,7 @@ namespace
         {
             editorUnderTest = &editor;
 
-            if (! shown.waitUntilShowing())
-                return false;
-
-            flushInput();
-            return true;
+            return shown.waitUntilShowing();
         }
 
         /** Presses Tab until the control so named has the focus. */
@@ -287,7 +247,7 @@ TEST_F (EditorKeyboard, TabFollowsTheLayout)
 
         if (update)
         {
-            ASSERT_TRUE (waitFor ([&] { return notice->isVisible(); }, 10000)) << "no update result";
+            ASSERT_TRUE (message_pump::until ([&] { return notice->isVisible(); }, 10000)) << "no update result";
         }
 
         ShownWindow shown (editor);
@@ -323,9 +283,9 @@ TEST_F (EditorKeyboard, SpaceAndReturnPressTheFocusedButton)
     ASSERT_TRUE (enabled (harness));
 
     ASSERT_TRUE (press ("space"));
-    EXPECT_TRUE (waitFor ([&] { return ! enabled (harness); }, 3000)) << "Space did not press \"Enabled\"";
+    EXPECT_TRUE (message_pump::until ([&] { return ! enabled (harness); }, 3000)) << "Space did not press \"Enabled\"";
     ASSERT_TRUE (press ("Return"));
-    EXPECT_TRUE (waitFor ([&] { return enabled (harness); }, 3000)) << "Return did not press \"Enabled\"";
+    EXPECT_TRUE (message_pump::until ([&] { return enabled (harness); }, 3000)) << "Return did not press \"Enabled\"";
 
     ASSERT_TRUE (holdFocus (*findButton (editor, "Re-arm Notes")));
 
@@ -342,7 +302,7 @@ TEST_F (EditorKeyboard, SpaceAndReturnPressTheFocusedButton)
         harness.holdNotes ({ 60, 64 });
         ASSERT_TRUE (heldAfterABlock());
         ASSERT_TRUE (press (key));
-        EXPECT_TRUE (waitFor ([&] { return ! heldAfterABlock(); }, 3000)) << "the notes were not re-armed";
+        EXPECT_TRUE (message_pump::until ([&] { return ! heldAfterABlock(); }, 3000)) << "the notes were not re-armed";
     }
 
     EXPECT_TRUE (enabled (harness));
@@ -395,7 +355,7 @@ TEST_F (EditorKeyboard, EachOverlayKeepsTheKeyboard)
           {
               auto* help = openHelp (editor);
 
-              if (help == nullptr || ! waitFor ([help] { return help->hasKeyboardFocus (true); }, 3000)
+              if (help == nullptr || ! message_pump::until ([help] { return help->hasKeyboardFocus (true); }, 3000)
                   || ! holdFocus (editor.getHelpDialog()->getEmailButton()) || ! press ("Return"))
                   return nullptr;
 
@@ -445,7 +405,7 @@ TEST_F (EditorKeyboard, EachOverlayKeepsTheKeyboard)
         // A closed picker is deleted on a later message.
         juce::Component::SafePointer<juce::Component> overlay (c.open (editor));
         ASSERT_NE (overlay, nullptr);
-        ASSERT_TRUE (waitFor ([&] { return overlay->isShowing() && overlay->hasKeyboardFocus (true); }, 3000))
+        ASSERT_TRUE (message_pump::until ([&] { return overlay->isShowing() && overlay->hasKeyboardFocus (true); }, 3000))
             << "the overlay did not open with the focus";
 
         // Round it more than once, forwards and back: every stop is one of its controls.
@@ -470,9 +430,9 @@ TEST_F (EditorKeyboard, EachOverlayKeepsTheKeyboard)
         const auto before = toggle->getToggleState();
 
         ASSERT_TRUE (press ("Return"));
-        EXPECT_TRUE (waitFor ([&] { return toggle->getToggleState() != before; }, 3000)) << "Return";
+        EXPECT_TRUE (message_pump::until ([&] { return toggle->getToggleState() != before; }, 3000)) << "Return";
         ASSERT_TRUE (press ("space"));
-        EXPECT_TRUE (waitFor ([&] { return toggle->getToggleState() == before; }, 3000)) << "Space";
+        EXPECT_TRUE (message_pump::until ([&] { return toggle->getToggleState() == before; }, 3000)) << "Space";
         message_pump::run (200);
 
         EXPECT_TRUE (overlay->isVisible());
@@ -488,7 +448,7 @@ TEST_F (EditorKeyboard, EachOverlayKeepsTheKeyboard)
             // The one-line address field keeps Return while the user types.
             auto& email = editor.getSupportDialog()->getEmailEditor();
             email.grabKeyboardFocus();
-            ASSERT_TRUE (waitFor ([&] { return email.hasKeyboardFocus (false); }, 2000));
+            ASSERT_TRUE (message_pump::until ([&] { return email.hasKeyboardFocus (false); }, 2000));
             ASSERT_TRUE (press ("a"));
             ASSERT_TRUE (press ("Return"));
             EXPECT_TRUE (overlay->isVisible());
@@ -505,15 +465,15 @@ TEST_F (EditorKeyboard, EachOverlayKeepsTheKeyboard)
             while (describe (focused()) != "Continue" && pressAndMoveFocus ("Tab") && overlay->hasKeyboardFocus (true)) {}
             ASSERT_EQ (describe (focused()), "Continue");
             ASSERT_TRUE (press ("space"));
-            ASSERT_TRUE (waitFor ([&] { return ! overlay->isVisible(); }, 3000));
-            EXPECT_TRUE (waitFor ([&] { return editor.hasKeyboardFocus (false); }, 2000)) << describe (focused());
+            ASSERT_TRUE (message_pump::until ([&] { return ! overlay->isVisible(); }, 3000));
+            EXPECT_TRUE (message_pump::until ([&] { return editor.hasKeyboardFocus (false); }, 2000)) << describe (focused());
             EXPECT_EQ (walk (1), std::vector<juce::String> { "Theme" });
             continue;
         }
 
         auto* opener = c.opener (editor);
-        EXPECT_TRUE (waitFor ([&] { return overlay == nullptr || ! overlay->isShowing(); }, 3000)) << "Escape did not close it";
-        EXPECT_TRUE (waitFor ([&] { return opener->hasKeyboardFocus (false); }, 2000))
+        EXPECT_TRUE (message_pump::until ([&] { return overlay == nullptr || ! overlay->isShowing(); }, 3000)) << "Escape did not close it";
+        EXPECT_TRUE (message_pump::until ([&] { return opener->hasKeyboardFocus (false); }, 2000))
             << "the focus went to " << describe (focused()) << ", not to " << describe (opener);
 
         if (juce::String (c.name) == "support")
@@ -544,12 +504,12 @@ TEST_F (EditorKeyboard, TheSupportFormGivesTheFocusToTheHelpButtonWhenThePanelIs
     ASSERT_TRUE (press ("Return"));
     ASSERT_TRUE (holdFocus (help->getEmailButton()));
     ASSERT_TRUE (press ("Return"));
-    ASSERT_TRUE (waitFor ([&] { return support->isShowing() && support->hasKeyboardFocus (true); }));
+    ASSERT_TRUE (message_pump::until ([&] { return support->isShowing() && support->hasKeyboardFocus (true); }));
 
     help->setVisible (false);
     ASSERT_TRUE (press ("Escape"));
     EXPECT_FALSE (support->isVisible());
-    EXPECT_TRUE (waitFor ([&] { return findButton (editor, "?")->hasKeyboardFocus (false); }, 2000)) << describe (focused());
+    EXPECT_TRUE (message_pump::until ([&] { return findButton (editor, "?")->hasKeyboardFocus (false); }, 2000)) << describe (focused());
 }
 
 namespace
@@ -578,11 +538,11 @@ namespace
         const auto underPointer = [] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(); };
 
         testing_input::moveTo ({ 1279, 1023 });
-        waitFor ([&] { return showingTips (root).empty() && ! root.isParentOf (underPointer()); });
+        message_pump::until ([&] { return showingTips (root).empty() && ! root.isParentOf (underPointer()); });
 
         testing_input::moveTo (shown.onScreen (c, c.getLocalBounds().getCentre()));
-        waitFor ([&] { return underPointer() == &c || c.isParentOf (underPointer()); });
-        waitFor ([&] { return ! showingTips (root).empty(); }, 5000);
+        message_pump::until ([&] { return underPointer() == &c || c.isParentOf (underPointer()); });
+        message_pump::until ([&] { return ! showingTips (root).empty(); }, 5000);
         message_pump::run (1000);
         return showingTips (root);
     }
@@ -832,7 +792,7 @@ TEST_P (EditorFocusRing, ShowsOnEveryControl)
         writeSelection (tavoli::SettingsKey (ProductIdentity::settingsFolder), { 0, look.mode });
         auto& editor = harness.openEditor();
         editor.setSize (460 * look.scale, 378 * look.scale);
-        ASSERT_TRUE (waitFor ([&] { return find<TenuvoEditor::UpdateNoticeButton> (editor)->isVisible(); }, 10000));
+        ASSERT_TRUE (message_pump::until ([&] { return find<TenuvoEditor::UpdateNoticeButton> (editor)->isVisible(); }, 10000));
 
         ShownWindow shown (editor);
         ASSERT_TRUE (showEditor (shown, editor));
@@ -842,19 +802,19 @@ TEST_P (EditorFocusRing, ShowsOnEveryControl)
 
         ASSERT_TRUE (tabTo ("Theme"));
         ASSERT_TRUE (press ("Return"));
-        ASSERT_TRUE (waitFor ([&] { return editor.getDisplayMenu()->getThemeButton().picker != nullptr; }));
+        ASSERT_TRUE (message_pump::until ([&] { return editor.getDisplayMenu()->getThemeButton().picker != nullptr; }));
         expectRings (shown, editor, { "Theme list", "Mode list", "Share theme", "Cancel theme", "Apply theme" });
         ASSERT_TRUE (press ("Escape"));
 
         ASSERT_TRUE (tabTo ("?"));
         ASSERT_TRUE (press ("Return"));
-        ASSERT_TRUE (waitFor ([&] { return editor.getHelpDialog()->hasKeyboardFocus (true); }));
+        ASSERT_TRUE (message_pump::until ([&] { return editor.getHelpDialog()->hasKeyboardFocus (true); }));
         expectRings (shown, editor, { "Website", "Discord", "Email", "Documentation", "Close", "Download update",
                                       "Help improve Sostra", "Terms & Privacy", "Third-party notices" });
 
         ASSERT_TRUE (tabTo ("Email"));
         ASSERT_TRUE (press ("Return"));
-        ASSERT_TRUE (waitFor ([&] { return editor.getSupportDialog()->getEmailEditor().hasKeyboardFocus (false); }));
+        ASSERT_TRUE (message_pump::until ([&] { return editor.getSupportDialog()->getEmailEditor().hasKeyboardFocus (false); }));
         expectRings (shown, editor, { "Problem description", "Include current plugin state as project JSON", "Cancel", "Send to TAVOLI",
                                       "Reply email" });
         ASSERT_TRUE (press ("Escape"));
