@@ -3,6 +3,7 @@
 // they are open, the focus ring on every control, and one tooltip at a time. These tests run
 // once with software rendering and once with OpenGL.
 #include "EditorHarness.h"
+#include "EditorWindowFixture.h"
 #include "kit/settings/Settings.h"
 #include "kit/ui/ColourMeasures.h"
 #include "kit/ui/DisplayMenu.h"
@@ -81,21 +82,19 @@ namespace
     /** Another TAVOLI plug-in installed beside Sostra, so that the picker shows its share toggle. */
     const tavoli::SettingsKey sibling { "TAVOLI/Ornaty" };
 
-    class EditorKeyboard : public ::testing::Test
+    class EditorKeyboard : public EditorWindowFixture
     {
     protected:
         void SetUp() override
         {
-            expectOnTheTestDisplay();
-            apply ({ 0, 0 }, true);
+            EditorWindowFixture::SetUp();
             testing_input::moveTo ({ 1279, 1023 });
         }
 
         void TearDown() override
         {
             tavoli::settings::settingsFile (sibling).getParentDirectory().deleteRecursively();
-            apply ({ 0, 0 }, true);
-            testing_input::moveTo ({ 1279, 1023 });   // out of the way of the next window test
+            EditorWindowFixture::TearDown();
         }
 
         static void installSibling()

@@ -2,6 +2,7 @@
 // (Mesa's GLX) unless a test chooses otherwise, and driven by real mouse events sent while the
 // message loop runs, as a user's input arrives while the editor goes on painting.
 #include "EditorHarness.h"
+#include "EditorWindowFixture.h"
 #include "kit/ui/DisplayMenu.h"
 #include "kit/ui/OpenGLRendering.h"
 #include "kit/ui/Palette.h"
@@ -146,20 +147,8 @@ namespace
         return area.getCentre();
     }
 
-    class EditorOpenGLWindow : public ::testing::Test
+    class EditorOpenGLWindow : public EditorWindowFixture
     {
-    protected:
-        void SetUp() override
-        {
-            expectOnTheTestDisplay();
-            apply ({ 0, 0 }, true);
-        }
-
-        void TearDown() override
-        {
-            apply ({ 0, 0 }, true);
-            testing_input::moveTo ({ 1279, 1023 });   // out of the way of the next window test
-        }
     };
 
     class EditorClicks : public EditorOpenGLWindow,

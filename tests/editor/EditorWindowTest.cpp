@@ -2,6 +2,7 @@
 // screen shows is read back and checked where the layout puts things, the keyboard focus and
 // the tooltips as a person meets them, and pictures of every state for people to look at.
 #include "EditorHarness.h"
+#include "EditorWindowFixture.h"
 #include "kit/ui/ColourMeasures.h"
 #include "kit/ui/DisplayMenu.h"
 #include "kit/ui/HelpDialog.h"
@@ -31,21 +32,9 @@ using testing_window::ShownWindow;
 
 namespace
 {
-    class EditorWindow : public ::testing::Test
+    class EditorWindow : public EditorWindowFixture
     {
     protected:
-        void SetUp() override
-        {
-            expectOnTheTestDisplay();
-            apply ({ 0, 0 }, true);
-        }
-
-        void TearDown() override
-        {
-            apply ({ 0, 0 }, true);
-            testing_input::moveTo ({ 1279, 1023 });   // out of the way of the next window test
-        }
-
         /** The editor's area of the screen once the window has painted it. */
         static juce::Image captureEditor (ShownWindow& shown, TenuvoEditor& editor)
         {

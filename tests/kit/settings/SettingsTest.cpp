@@ -1,6 +1,7 @@
 #include "kit/settings/Json.h"
 #include "kit/settings/Settings.h"
 #include "kit/settings/SettingsFileLock.h"
+#include "support/HeldSettingsLock.h"
 #include "support/StrictJson.h"
 #include "support/UnopenableFile.h"
 
@@ -641,19 +642,7 @@ TEST_F (SettingsStore, AHeldLockIsWaitedForBoundedlyAndAStopEndsTheWait)
 {
     writeFile (R"({"ui": {"scale": 2}, "schema": 1})");
 
-    // Held from another thread: on Windows the named lock lets its owner thread in again.
-    std::promise<void> held, release;
-    std::thread peer ([&]
-    {
-        SettingsFileLock lock (settings::lockName (file));
-        const bool entered = lock.enter (0);
-        held.set_value();
-        release.get_future().wait();
-
-        if (entered)
-            lock.exit();
-    });
-    held.get_future().wait();
+    testing_settings::HeldSettingsLock peer (file);
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     EXPECT_FALSE (settings::setValue (key, ui, "scale", 3));
@@ -680,8 +669,7 @@ TEST_F (SettingsStore, AHeldLockIsWaitedForBoundedlyAndAStopEndsTheWait)
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - stopped, SettingsFileLock::defaultTimeoutMs / 2);
     EXPECT_FALSE (writer.written.load());
 
-    release.set_value();
-    peer.join();
+    peer.release();
     EXPECT_EQ (text(), R"({"ui": {"scale": 2}, "schema": 1})");
     EXPECT_TRUE (settings::setValue (key, ui, "scale", 5));
 }

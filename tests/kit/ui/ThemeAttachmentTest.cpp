@@ -1,19 +1,17 @@
 #include "kit/settings/AtomicReplace.h"
 #include "kit/settings/Settings.h"
-#include "kit/settings/SettingsFileLock.h"
 #include "kit/ui/SystemDarkMode.h"
 #include "kit/ui/ThemeAttachment.h"
 #include "kit/ui/ThemeMenu.h"
 #include "kit/ui/ThemePicker.h"
 #include "kit/ui/ThemeSelection.h"
+#include "support/HeldSettingsLock.h"
 #include "support/MessagePump.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <future>
-#include <thread>
 
 using namespace tavoli;
 using namespace tavoli::theme;
@@ -206,22 +204,9 @@ TEST_F (ThemeAttachmentTest, AFailedSaveIsNotUndoneByTheOlderChoice)
     ThemeAttachment attachment (owner, key);
 
     // Another holder keeps the file's lock, so the store gives up.
-    std::promise<void> held, release;
-    std::thread peer ([&]
-    {
-        SettingsFileLock lock (settings::lockName (file));
-        const bool entered = lock.enter (0);
-        held.set_value();
-        release.get_future().wait();
-
-        if (entered)
-            lock.exit();
-    });
-    held.get_future().wait();
-
+    testing_settings::HeldSettingsLock peer (file);
     const bool saved = writeSelection (key, { 8, 1 });
-    release.set_value();
-    peer.join();
+    peer.release();
     ASSERT_FALSE (saved);
     apply ({ 8, 1 }, true);
 
