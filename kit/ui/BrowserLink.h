@@ -16,11 +16,18 @@ namespace tavoli
         void setAddress (const juce::String& newAddress);
         const juce::String& getAddress() const noexcept   { return address; }
 
+        /** The font and justification of the text (JUCE's link keeps its own font to itself). */
+        void setTextFont (const juce::Font& font, juce::Justification justification);
+
+        /** JUCE's link text, drawn clear of the focus ring's margin at both sides. */
+        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
     protected:
         void clicked() override;
 
     private:
         juce::String address;
+        juce::Font textFont { 14.0f, juce::Font::underlined };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserLink)
     };

@@ -44,7 +44,7 @@ namespace tavoli::dialog
     {
         const auto& p = currentPalette();
         const auto enabled = button.isEnabled();
-        const auto bounds = button.getLocalBounds();
+        const auto bounds = button.getLocalBounds().reduced (toggleRingRoom);
         const auto column = std::min (bounds.getWidth(), 20);
 
         auto fill = p.colour (surface0);
@@ -71,7 +71,7 @@ namespace tavoli::dialog
 
         g.setColour (button.findColour (juce::ToggleButton::textColourId).withMultipliedAlpha (enabled ? 1.0f : 0.48f));
         g.setFont (fonts::make (fontHeight, juce::Font::bold));
-        g.drawFittedText (button.getButtonText(), column + 4, 0, std::max (0, bounds.getWidth() - column - 4), bounds.getHeight(),
+        g.drawFittedText (button.getButtonText(), bounds.getX() + column + 4, bounds.getY(), std::max (0, bounds.getWidth() - column - 4), bounds.getHeight(),
                           juce::Justification::centredLeft, 1);
     }
 

@@ -23,7 +23,11 @@ namespace tavoli::dialog
     /** The 15 x 15 box of a dialog toggle, centred in the left 20 pixels of the bounds. */
     juce::Rectangle<float> toggleBox (juce::Rectangle<int> bounds);
 
-    /** A dialog toggle: a rounded box in the left 20 pixels (surface0, lighter under the
+    /** A dialog toggle draws this far inside its bounds, which puts its box the focus ring's
+        margin in; its layout gives it this much more room all round. */
+    constexpr int toggleRingRoom = 2;
+
+    /** A dialog toggle: a rounded box in the left 20 pixels of its drawn area (surface0, lighter under the
         mouse, toward the accent while pressed) with a tick when on, and the text in the
         toggle's text colour at the font height beside it. A disabled toggle is drawn faded.
         The keyboard-focus ring is the toggle's own (KeyboardFocusMarker). */

@@ -26,8 +26,7 @@ namespace tavoli
         for (auto* link : { &downloadLink, &mcpLink, &termsLink, &noticesLink, &extraLink })
         {
             addAndMakeVisible (*link);
-            link->setFont (fonts::make (14.0f, juce::Font::bold), false);
-            link->setJustificationType (juce::Justification::centredLeft);
+            link->setTextFont (fonts::make (14.0f, juce::Font::bold), juce::Justification::centredLeft);
             link->setMouseCursor (juce::MouseCursor::PointingHandCursor);
         }
 
@@ -111,6 +110,9 @@ namespace tavoli
         const auto cw = std::max (width - 40, 1);
         auto y = 20;
 
+        // A link's text keeps its place, clear of the focus ring's margin.
+        constexpr auto linkRingRoom = focus::ringMargin - 1;
+
         // A paragraph of the column; an empty one takes no room, its gap included.
         const auto paragraph = [&] (const juce::String& text, float height, juce::Colour colour, bool bold, int gap)
         {
@@ -129,7 +131,8 @@ namespace tavoli
             const auto tw = wide ? cw - 168 : cw - 24;
             const auto h1 = addTextBlock ("Update available: v" + updateVersion, 32, 30, tw, 15.0f, slotColour (text), true);
             addTextBlock ("Download the latest " + config.productName + " version.", 32, h1 + 34, tw, 13.0f, bodyColour(), false);
-            downloadLink.setBounds (wide ? juce::Rectangle<int> (cw - 130, 40, 138, 24) : juce::Rectangle<int> (32, 78, 138, 24));
+            downloadLink.setBounds (focus::roomForRing (wide ? juce::Rectangle<int> (cw - 130, 40, 138, 24) : juce::Rectangle<int> (32, 78, 138, 24),
+                                                     linkRingRoom, 0));
             y = updateCard.getHeight() + 44;
         }
 
@@ -166,15 +169,15 @@ namespace tavoli
             addTextBlock ("Current instance ID", 32, y + 8, cw - 24, 12.0f, slotColour (subtext0), true);
             instanceIdLabel.setBounds (32, y + 28, narrow ? cw - 24 : cw - 112, 18);
             copyIdButton.setBounds (cw - 68, narrow ? y + 56 : y + 17, 76, 24);
-            mcpLink.setBounds (20, y + mcpCard.getHeight() + 8, 190, 24);
+            mcpLink.setBounds (focus::roomForRing ({ 20, y + mcpCard.getHeight() + 8, 190, 24 }, linkRingRoom, 0));
             y += mcpCard.getHeight() + 56;
         }
 
         paragraph ("Privacy", 18.0f, headingColour(), true, 8);
-        telemetryToggle.setBounds (20, y, cw, 24);
+        telemetryToggle.setBounds (focus::roomForRing ({ 20, y, cw, 24 }, 0, 2));   // room above and below for its ring
         y += 32;
         paragraph (TelemetryClient::consentDescription(), 14.0f, bodyColour(), false, 12);
-        termsLink.setBounds (20, y, 160, 24);
+        termsLink.setBounds (focus::roomForRing ({ 20, y, 160, 24 }, linkRingRoom, 0));
         y += 48;
 
         paragraph ("Third-party notices", 18.0f, headingColour(), true, 8);
@@ -185,11 +188,11 @@ namespace tavoli
 
         if (extraLink.isVisible())
         {
-            extraLink.setBounds (20, y, cw, 24);
+            extraLink.setBounds (focus::roomForRing ({ 20, y, cw, 24 }, linkRingRoom, 0));
             y += 32;
         }
 
-        noticesLink.setBounds (20, y, 180, 24);
+        noticesLink.setBounds (focus::roomForRing ({ 20, y, 180, 24 }, linkRingRoom, 0));
 
         setSize (width, y + 44);
         repaint();

@@ -22,6 +22,18 @@ namespace tavoli
             virtual juce::Colour getFocusRingColour (juce::Component& control) = 0;
         };
 
+        /** A control with no background of its own (a link, a toggle, a list) draws nothing in this
+            margin along its edges, where its ring lies, and is laid out that much larger than
+            what it shows. */
+        constexpr int ringMargin = 4;
+
+        /** The bounds of such a control: the area it shows grown by dx and dy for its ring; an
+            area squeezed to nothing stays empty. */
+        inline juce::Rectangle<int> roomForRing (juce::Rectangle<int> area, int dx, int dy)
+        {
+            return area.isEmpty() ? area : area.expanded (dx, dy);
+        }
+
         /** The kit's keyboard-focus ring: a 2-pixel outline 1 pixel inside the bounds, square
             for a corner size of 0, rounded otherwise. */
         void drawRing (juce::Graphics& g, juce::Rectangle<int> bounds, juce::Colour colour, float cornerSize);

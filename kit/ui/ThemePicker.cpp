@@ -220,7 +220,7 @@ void ThemePicker::resized()
     auto rem = l.inner.getHeight();
 
     // The lists' rings run in the margin around their rows.
-    constexpr int ringMargin = 4;
+    using focus::ringMargin;
     familyList.setBounds (familyRow (l, 0).withHeight (std::max (unitSize, 0) * theme::numFamilies).expanded (ringMargin));
     modeList.setBounds (modeRow (l, 0).withHeight (std::max (unitSize, 0) * 3).expanded (ringMargin));
 
@@ -236,9 +236,23 @@ void ThemePicker::resized()
     if (! siblings.empty())
     {
         rem -= std::min (6, rem);
-        const auto t = std::min (40, rem);
+        const auto t = std::min (40 + 2 * ringMargin, rem);
         shareToggle.setBounds (r.getX(), l.inner.getY() + rem - t, r.getWidth(), t);
     }
+}
+
+void ThemePicker::ShareToggle::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto area = getLocalBounds().reduced (focus::ringMargin);
+    const auto fontSize = std::min (15.0f, (float) area.getHeight() * 0.75f);
+    const auto tick = fontSize * 1.1f;
+
+    getLookAndFeel().drawTickBox (g, *this, (float) area.getX(), (float) area.getY() + ((float) area.getHeight() - tick) * 0.5f,
+                                  tick, tick, getToggleState(), isEnabled(), highlighted, down);
+
+    g.setColour (findColour (textColourId).withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
+    g.setFont (fonts::make (fontSize));
+    g.drawFittedText (getButtonText(), area.withTrimmedLeft (juce::roundToInt (tick) + 6), juce::Justification::centredLeft, 10);
 }
 
 ThemePicker::Cell ThemePicker::hitTestCell (juce::Point<int> p) const

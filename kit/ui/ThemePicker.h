@@ -94,7 +94,14 @@ namespace tavoli
         theme::Selection previewSelection;
 
         KeyboardFocusMarker<juce::TextButton> cancelButton { "Cancel" }, applyButton { "Apply" };
-        KeyboardFocusMarker<juce::ToggleButton> shareToggle;
+        /** JUCE's toggle, drawn clear of the focus ring's margin. */
+        class ShareToggle : public KeyboardFocusMarker<juce::ToggleButton>
+        {
+        public:
+            void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+        };
+
+        ShareToggle shareToggle;
 
         /** Tab stops over the family and the mode rows, which show the ring around their list;
             the arrow keys pass through them to the picker, the mouse goes by them. */

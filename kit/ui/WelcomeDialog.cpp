@@ -158,7 +158,7 @@ namespace tavoli
 
         auto row = footer.reduced (18, 6);
         continueButton.setBounds (row.removeFromRight (std::min (row.getWidth(), 88)));
-        termsLink.setBounds (row.removeFromLeft (std::min (row.getWidth(), 144)));
+        termsLink.setBounds (focus::roomForRing (row.removeFromLeft (std::min (row.getWidth(), 144)), focus::ringMargin - 1, 0));
 
         auto content = middle.reduced (18, 10);
 
@@ -168,7 +168,7 @@ namespace tavoli
         descriptionArea = take (std::max (18, measureTextHeight (description, textWidth, textHeight)));
         take (6);
         privacyHeadingArea = take (18);
-        consentToggle.setBounds (take (22));
+        consentToggle.setBounds (focus::roomForRing (take (22), dialog::toggleRingRoom, dialog::toggleRingRoom));
         consentTextArea = take (measureTextHeight (TelemetryClient::consentDescription(), textWidth, textHeight));
     }
 
@@ -234,8 +234,7 @@ namespace tavoli
 
         g.setColour (colour);
         g.setFont (fonts::make (textHeight, juce::Font::bold));
-        g.drawText (getButtonText(), 1, 0, std::max (0, getWidth() - 2), std::max (0, getHeight()),
-                    juce::Justification::centredLeft, true);
+        g.drawText (getButtonText(), getLocalBounds().reduced (focus::ringMargin, 0), juce::Justification::centredLeft, true);
     }
 
     //==============================================================================

@@ -3,6 +3,7 @@
 #include "kit/ui/DisplayMenu.h"
 #include "kit/ui/EditorScaling.h"
 #include "kit/ui/HelpDialog.h"
+#include "kit/ui/KeyboardFocusMarker.h"
 #include "kit/ui/OpenGLRendering.h"
 #include "kit/ui/SupportDialog.h"
 #include "kit/ui/ThemeMenu.h"
@@ -635,4 +636,90 @@ TEST_F (TenuvoEditorTest, EnabledIsFilledWithTheAccentWhenTheAccentLooksLikeText
     EXPECT_TRUE (testing_gui::isNear (paintButton().getPixelAt (edge.x, edge.y), p.accentColour, 2)) << "no outline";
 
     updateAccent();
+}
+
+// A link or a toggle has no background of its own, so the Tab-only ring lies round what it
+// draws: the ring keeps at least a pixel clear of it, at 1x and 2x, on every such control of
+// the editor and its overlays.
+TEST_F (TenuvoEditorTest, TheFocusRingKeepsClearOfWhatLinksAndTogglesDraw)
+{
+    const tavoli::SettingsKey sibling { "TAVOLI/Ornaty" };
+    const auto siblingFile = tavoli::settings::settingsFile (sibling);
+    siblingFile.getParentDirectory().createDirectory();
+    ASSERT_TRUE (siblingFile.replaceWithText ("{}", false, false, nullptr));
+
+    button ("?").triggerClick();
+    message_pump::run (30);
+    ASSERT_TRUE (editor().getHelpDialog()->isVisible());
+    editor().getHelpDialog()->setUpdateInfo ("9.9.9", "https://tavoli.example/download");
+    editor().getHelpDialog()->onContactSupport();
+    ASSERT_TRUE (editor().getSupportDialog()->isVisible());
+    editor().getDisplayMenu()->getThemeButton().openPicker();
+    ASSERT_NE (editor().getDisplayMenu()->getThemeButton().picker, nullptr);
+    notice().setVisible (true);
+    editor().layoutContent();
+
+    // Ink within a logical pixel of the ring, in a picture at the scale.
+    const auto touching = [] (juce::Component& control, int scale)
+    {
+        const auto picture = [&] (auto&& draw)
+        {
+            juce::Image image (juce::Image::ARGB, control.getWidth() * scale, control.getHeight() * scale, true,
+                               juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            draw (g);
+            return image;
+        };
+
+        const auto drawing = picture ([&] (juce::Graphics& g) { control.paintEntireComponent (g, true); });
+        const auto ring = picture ([&] (juce::Graphics& g)
+        {
+            tavoli::focus::drawRing (g, control.getLocalBounds(), juce::Colours::white, 4.0f);
+        });
+
+        int count = 0;
+
+        for (int y = 0; y < drawing.getHeight(); ++y)
+            for (int x = 0; x < drawing.getWidth(); ++x)
+                if (drawing.getPixelAt (x, y).getAlpha() > 24
+                    && testing_gui::countInk (ring, juce::Rectangle<int> (x - scale, y - scale, 2 * scale + 1, 2 * scale + 1)
+                                                        .getIntersection (ring.getBounds()),
+                                              juce::Colours::transparentBlack, 8) > 0)
+                    ++count;
+
+        return count;
+    };
+
+    juce::StringArray checked;
+
+    for (auto* control : wrapper().getChildren())
+    {
+        std::vector<juce::Component*> all { control };
+
+        for (size_t i = 0; i < all.size(); ++i)
+            for (auto* child : all[i]->getChildren())
+                all.push_back (child);
+
+        for (auto* c : all)
+        {
+            if (! c->isVisible() || c->getBounds().isEmpty() || ! c->getWantsKeyboardFocus()
+                || (dynamic_cast<juce::HyperlinkButton*> (c) == nullptr && dynamic_cast<juce::ToggleButton*> (c) == nullptr))
+                continue;
+
+            const auto name = dynamic_cast<juce::Button*> (c)->getButtonText();
+            checked.add (name);
+
+            for (int scale : { 1, 2 })
+                EXPECT_EQ (touching (*c, scale), 0) << name << " at " << scale << "x";
+        }
+    }
+
+    checked.sort (false);
+    EXPECT_EQ (checked.joinIntoString (" | "), "Download update | Help improve Sostra | Help improve Sostra | "
+                                               "Include current plugin state as project JSON | Terms & Privacy | "
+                                               "Terms & Privacy | Third-party notices | Update available - download | "
+                                               "Use it in my other TAVOLI plugins too");
+    editor().getDisplayMenu()->getThemeButton().cancelPicker();
+    siblingFile.getParentDirectory().deleteRecursively();
 }

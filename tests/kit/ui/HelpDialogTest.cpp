@@ -191,8 +191,8 @@ TEST_F (Help, UpdateCardAtItsWidths)
     const Row rows[]
     {
         { "no update", false, 520, {}, {}, 20.0f },
-        { "column 480", true, 520, { 20, 20, 480, 64 }, { 350, 40, 138, 24 }, 108.0f },
-        { "column 479", true, 519, { 20, 20, 479, 90 }, { 32, 78, 138, 24 }, 134.0f },
+        { "column 480", true, 520, { 20, 20, 480, 64 }, { 347, 40, 144, 24 }, 108.0f },
+        { "column 479", true, 519, { 20, 20, 479, 90 }, { 29, 78, 144, 24 }, 134.0f },
     };
 
     for (const auto& row : rows)
@@ -241,8 +241,8 @@ TEST_F (Help, BodyLayout)
     EXPECT_FALSE (c.copyIdButton.isVisible());
     EXPECT_FALSE (c.instanceIdLabel.isVisible());
     EXPECT_TRUE (c.mcpCard.isEmpty());
-    EXPECT_EQ ((float) c.telemetryToggle.getY(), c.blocks[6].y + c.blocks[6].height + 8.0f);
-    EXPECT_EQ (c.termsLink.getBounds().getWidth(), 160);
+    EXPECT_EQ ((float) c.telemetryToggle.getY() + 2.0f, c.blocks[6].y + c.blocks[6].height + 8.0f) << "its box 2 pixels in";
+    EXPECT_EQ (c.termsLink.getBounds(), juce::Rectangle<int> (17, c.termsLink.getY(), 166, 24));
     EXPECT_FALSE (c.extraLink.isVisible());
     EXPECT_EQ (c.getHeight(), c.noticesLink.getY() + 44);
     EXPECT_EQ (c.getWidth(), 520);
@@ -276,11 +276,11 @@ TEST_F (Help, McpBlockCreditsAndExtraLink)
         EXPECT_EQ (c.mcpCard.getWidth(), cw) << row.name;
         EXPECT_EQ (c.copyIdButton.getBounds(), juce::Rectangle<int> (cw - 68, c.mcpCard.getY() + row.copyDy, 76, 24)) << row.name;
         EXPECT_EQ (c.instanceIdLabel.getBounds(), juce::Rectangle<int> (32, c.mcpCard.getY() + 28, row.labelWidth, 18)) << row.name;
-        EXPECT_EQ (c.mcpLink.getBounds(), juce::Rectangle<int> (20, c.mcpCard.getBottom() + 8, 190, 24)) << row.name;
+        EXPECT_EQ (c.mcpLink.getBounds(), juce::Rectangle<int> (17, c.mcpCard.getBottom() + 8, 196, 24)) << row.name;
         EXPECT_EQ (c.instanceIdLabel.getText(), "abc-123");
 
         EXPECT_TRUE (c.extraLink.isVisible()) << row.name;
-        EXPECT_EQ (c.extraLink.getBounds(), juce::Rectangle<int> (20, c.noticesLink.getY() - 32, cw, 24)) << row.name;
+        EXPECT_EQ (c.extraLink.getBounds(), juce::Rectangle<int> (17, c.noticesLink.getY() - 32, cw + 6, 24)) << row.name;
     }
 
     // The credits line, with and without extra credits.

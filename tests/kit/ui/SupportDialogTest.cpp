@@ -97,7 +97,7 @@ TEST_F (SupportForm, LayoutOfTheEditorSizedForm)
         { "email", { form->getEmailEditor().getBounds(), { 24, 95, 412, 25 } } },
         { "message label", { form->getMessageLabelArea(), { 24, 125, 412, 15 } } },
         { "message", { form->getMessageEditor().getBounds(), { 24, 140, 412, 68 } } },
-        { "toggle", { form->getIncludeProjectToggle().getBounds(), { 24, 213, 412, 22 } } },
+        { "toggle", { form->getIncludeProjectToggle().getBounds(), { 22, 211, 416, 26 } } },
         { "footnote", { form->getFootnoteArea(), { 24, 238, 412, 32 } } },
         { "status", { form->getStatusArea(), { 24, 270, 412, 18 } } },
         { "Cancel", { form->getCancelButton().getBounds(), { 236, 310, 76, 30 } } },

@@ -434,7 +434,7 @@ TEST_F (ThemePickerTest, ButtonsStackFromTheBottomOfTheRightColumn)
     const Row rows[]
     {
         { "without siblings", false, 256, { 0, 222, 0, 26 }, { 0, 190, 0, 26 }, {} },
-        { "with a sibling", true, 256, { 0, 222, 0, 26 }, { 0, 190, 0, 26 }, { 0, 144, 0, 40 } },
+        { "with a sibling", true, 256, { 0, 222, 0, 26 }, { 0, 190, 0, 26 }, { 0, 136, 0, 48 } },
         { "a squeezed panel", true, 56, { 0, 22, 0, 26 }, { 0, 8, 0, 8 }, { 0, 8, 0, 0 } },
     };
 

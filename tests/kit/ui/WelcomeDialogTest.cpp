@@ -185,10 +185,10 @@ TEST_F (Welcome, CardBoundsAndLayout)
         EXPECT_EQ (card.getDescriptionArea().getPosition(), bounds.getPosition() + juce::Point<int> (18, 45 + 10)) << row.name;
         EXPECT_EQ (card.getDescriptionArea().getWidth(), textWidth) << row.name;
         EXPECT_EQ (card.getPrivacyHeadingArea().getY(), card.getDescriptionArea().getBottom() + 6) << row.name;
-        EXPECT_EQ (card.getConsentToggle().getBounds(), juce::Rectangle<int> (bounds.getX() + 18, card.getPrivacyHeadingArea().getBottom(), textWidth, 22)) << row.name;
-        EXPECT_EQ (card.getConsentTextArea().getY(), card.getConsentToggle().getBottom()) << row.name;
+        EXPECT_EQ (card.getConsentToggle().getBounds(), juce::Rectangle<int> (bounds.getX() + 18, card.getPrivacyHeadingArea().getBottom(), textWidth, 22).expanded (2)) << row.name;
+        EXPECT_EQ (card.getConsentTextArea().getY(), card.getConsentToggle().getBottom() - 2) << row.name;
         EXPECT_EQ (card.getContinueButton().getBounds(), juce::Rectangle<int> (bounds.getRight() - 18 - 88, bounds.getBottom() - 40 + 6, 88, 28)) << row.name;
-        EXPECT_EQ (card.getTermsLink().getBounds(), juce::Rectangle<int> (bounds.getX() + 18, bounds.getBottom() - 40 + 6, 144, 28)) << row.name;
+        EXPECT_EQ (card.getTermsLink().getBounds(), juce::Rectangle<int> (bounds.getX() + 15, bounds.getBottom() - 40 + 6, 150, 28)) << row.name;
     }
 
     // Lower than the card wants: it takes the whole height and the last blocks get what is left.
