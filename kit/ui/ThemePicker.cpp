@@ -33,7 +33,6 @@ ThemePicker::ThemePicker (ThemeMenu* owner, std::vector<theme::SiblingPlugin> si
         siblings.clear();
 
     ++theme::openPickerCount;
-    countedAsOpen = true;
     theme::currentPalette().listeners.add (this);
 
     cancelButton.setName ("Cancel theme");
@@ -97,21 +96,14 @@ SettingsKey ThemePicker::siblingKey (const theme::SiblingPlugin& sibling) const
 
 ThemePicker::~ThemePicker()
 {
-    stopCountingAsOpen();
     theme::removeListener (this);
 
     if (! closed)
     {
+        --theme::openPickerCount;
         restoreSiblings();
         theme::apply (startSelection, theme::isSystemDark());
     }
-}
-
-// A closed picker that waits for its deletion is no longer open.
-void ThemePicker::stopCountingAsOpen()
-{
-    if (std::exchange (countedAsOpen, false))
-        --theme::openPickerCount;
 }
 
 void ThemePicker::close (bool apply)
@@ -120,7 +112,7 @@ void ThemePicker::close (bool apply)
         return;
 
     closed = true;
-    stopCountingAsOpen();
+    --theme::openPickerCount;   // a closed picker waiting for its deletion is no longer open
 
     if (apply)
     {

@@ -94,6 +94,7 @@ namespace tavoli
         theme::Selection previewSelection;
 
         KeyboardFocusMarker<juce::TextButton> cancelButton { "Cancel" }, applyButton { "Apply" };
+
         /** JUCE's toggle, drawn clear of the focus ring's margin. */
         class ShareToggle : public KeyboardFocusMarker<juce::ToggleButton>
         {
@@ -124,9 +125,6 @@ namespace tavoli
         juce::Rectangle<int> familyRow (const Layout&, int index) const;
         juce::Rectangle<int> modeRow (const Layout&, int index) const;
         void preview();
-        void stopCountingAsOpen();
-
-        bool countedAsOpen = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThemePicker)
     };

@@ -210,7 +210,8 @@ TEST_F (ThemePickerTest, Keys)
 
             if (row.closedBefore)
             {
-                picker.closed = true;   // as after Apply, waiting for its deletion
+                picker.close (false);   // closed, waiting for its deletion
+                closes = 0;
                 apply ({ 6, 1 }, true);
             }
             else
@@ -223,8 +224,6 @@ TEST_F (ThemePickerTest, Keys)
             EXPECT_EQ (currentPalette().selection, row.expectedPalette) << row.name << ": " << currentId();
             EXPECT_EQ (picker.closed, row.expectClosed) << row.name;
             EXPECT_EQ (closes, row.expectClosed && ! row.closedBefore ? 1 : 0) << row.name;
-
-            picker.closed = true;
         }
 
         EXPECT_EQ (stored(), row.expectStored) << row.name;
@@ -464,7 +463,5 @@ TEST_F (ThemePickerTest, ButtonsStackFromTheBottomOfTheRightColumn)
         {
             EXPECT_EQ (picker.shareToggle.getBounds(), inColumn (row.toggle)) << row.name;
         }
-
-        picker.closed = true;
     }
 }
