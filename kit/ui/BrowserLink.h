@@ -19,6 +19,13 @@ namespace tavoli
         /** The font and justification of the text (JUCE's link keeps its own font to itself). */
         void setTextFont (const juce::Font& font, juce::Justification justification);
 
+        /** The bounds that put the text where a plain JUCE link laid out at the area draws it
+            (1 pixel in), with the focus ring's margin at both sides. */
+        static juce::Rectangle<int> boundsAround (juce::Rectangle<int> area)
+        {
+            return focus::roomForRing (area, focus::ringMargin - 1, 0);
+        }
+
         /** JUCE's link text, drawn clear of the focus ring's margin at both sides. */
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 

@@ -1,6 +1,7 @@
 #include "DialogDrawing.h"
 
 #include "Fonts.h"
+#include "KeyboardFocusMarker.h"
 #include "Palette.h"
 
 namespace tavoli::dialog
@@ -38,6 +39,11 @@ namespace tavoli::dialog
         const auto column = std::min (bounds.getWidth(), 20);
         return { (float) (bounds.getX() + (column - 16) / 2) + 0.5f,
                  (float) (bounds.getY() + (bounds.getHeight() - 16) / 2) + 0.5f, 15.0f, 15.0f };
+    }
+
+    juce::Rectangle<int> toggleBounds (juce::Rectangle<int> area)
+    {
+        return focus::roomForRing (area, toggleRingRoom, toggleRingRoom);
     }
 
     void drawToggle (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down, float fontHeight)

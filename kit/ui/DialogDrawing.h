@@ -24,8 +24,12 @@ namespace tavoli::dialog
     juce::Rectangle<float> toggleBox (juce::Rectangle<int> bounds);
 
     /** A dialog toggle draws this far inside its bounds, which puts its box the focus ring's
-        margin in; its layout gives it this much more room all round. */
+        margin in. */
     constexpr int toggleRingRoom = 2;
+
+    /** The bounds of a dialog toggle that shows in the area: room for its ring all round; an
+        area squeezed to nothing stays empty. */
+    juce::Rectangle<int> toggleBounds (juce::Rectangle<int> area);
 
     /** A dialog toggle: a rounded box in the left 20 pixels of its drawn area (surface0, lighter under the
         mouse, toward the accent while pressed) with a tick when on, and the text in the

@@ -110,9 +110,6 @@ namespace tavoli
         const auto cw = std::max (width - 40, 1);
         auto y = 20;
 
-        // A link's text keeps its place, clear of the focus ring's margin.
-        constexpr auto linkRingRoom = focus::ringMargin - 1;
-
         // A paragraph of the column; an empty one takes no room, its gap included.
         const auto paragraph = [&] (const juce::String& text, float height, juce::Colour colour, bool bold, int gap)
         {
@@ -131,8 +128,8 @@ namespace tavoli
             const auto tw = wide ? cw - 168 : cw - 24;
             const auto h1 = addTextBlock ("Update available: v" + updateVersion, 32, 30, tw, 15.0f, slotColour (text), true);
             addTextBlock ("Download the latest " + config.productName + " version.", 32, h1 + 34, tw, 13.0f, bodyColour(), false);
-            downloadLink.setBounds (focus::roomForRing (wide ? juce::Rectangle<int> (cw - 130, 40, 138, 24) : juce::Rectangle<int> (32, 78, 138, 24),
-                                                     linkRingRoom, 0));
+            downloadLink.setBounds (BrowserLink::boundsAround (wide ? juce::Rectangle<int> (cw - 130, 40, 138, 24)
+                                                                  : juce::Rectangle<int> (32, 78, 138, 24)));
             y = updateCard.getHeight() + 44;
         }
 
@@ -169,7 +166,7 @@ namespace tavoli
             addTextBlock ("Current instance ID", 32, y + 8, cw - 24, 12.0f, slotColour (subtext0), true);
             instanceIdLabel.setBounds (32, y + 28, narrow ? cw - 24 : cw - 112, 18);
             copyIdButton.setBounds (cw - 68, narrow ? y + 56 : y + 17, 76, 24);
-            mcpLink.setBounds (focus::roomForRing ({ 20, y + mcpCard.getHeight() + 8, 190, 24 }, linkRingRoom, 0));
+            mcpLink.setBounds (BrowserLink::boundsAround ({ 20, y + mcpCard.getHeight() + 8, 190, 24 }));
             y += mcpCard.getHeight() + 56;
         }
 
@@ -177,7 +174,7 @@ namespace tavoli
         telemetryToggle.setBounds (focus::roomForRing ({ 20, y, cw, 24 }, 0, 2));   // room above and below for its ring
         y += 32;
         paragraph (TelemetryClient::consentDescription(), 14.0f, bodyColour(), false, 12);
-        termsLink.setBounds (focus::roomForRing ({ 20, y, 160, 24 }, linkRingRoom, 0));
+        termsLink.setBounds (BrowserLink::boundsAround ({ 20, y, 160, 24 }));
         y += 48;
 
         paragraph ("Third-party notices", 18.0f, headingColour(), true, 8);
@@ -188,11 +185,11 @@ namespace tavoli
 
         if (extraLink.isVisible())
         {
-            extraLink.setBounds (focus::roomForRing ({ 20, y, cw, 24 }, linkRingRoom, 0));
+            extraLink.setBounds (BrowserLink::boundsAround ({ 20, y, cw, 24 }));
             y += 32;
         }
 
-        noticesLink.setBounds (focus::roomForRing ({ 20, y, 180, 24 }, linkRingRoom, 0));
+        noticesLink.setBounds (BrowserLink::boundsAround ({ 20, y, 180, 24 }));
 
         setSize (width, y + 44);
         repaint();

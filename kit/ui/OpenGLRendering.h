@@ -54,7 +54,6 @@ namespace tavoli
             gives it up when it draws no first frame in time. */
         void timerCallback() override;
 
-
         static constexpr int pollIntervalMs = 250;
         static constexpr juce::uint32 firstFrameTimeoutMs = 2000;
 

@@ -349,7 +349,7 @@ namespace tavoli
         messageLabelArea = take (15);
         messageEditor.setBounds (take (68));
         take (5);
-        includeProjectToggle.setBounds (focus::roomForRing (take (22), dialog::toggleRingRoom, dialog::toggleRingRoom));
+        includeProjectToggle.setBounds (dialog::toggleBounds (take (22)));
         take (3);
         footnoteArea = take (32);
         statusArea = take (18);

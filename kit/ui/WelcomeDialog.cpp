@@ -158,7 +158,7 @@ namespace tavoli
 
         auto row = footer.reduced (18, 6);
         continueButton.setBounds (row.removeFromRight (std::min (row.getWidth(), 88)));
-        termsLink.setBounds (focus::roomForRing (row.removeFromLeft (std::min (row.getWidth(), 144)), focus::ringMargin - 1, 0));
+        termsLink.setBounds (BrowserLink::boundsAround (row.removeFromLeft (std::min (row.getWidth(), 144))));
 
         auto content = middle.reduced (18, 10);
 
@@ -168,7 +168,7 @@ namespace tavoli
         descriptionArea = take (std::max (18, measureTextHeight (description, textWidth, textHeight)));
         take (6);
         privacyHeadingArea = take (18);
-        consentToggle.setBounds (focus::roomForRing (take (22), dialog::toggleRingRoom, dialog::toggleRingRoom));
+        consentToggle.setBounds (dialog::toggleBounds (take (22)));
         consentTextArea = take (measureTextHeight (TelemetryClient::consentDescription(), textWidth, textHeight));
     }
 
