@@ -23,6 +23,11 @@ Host::Host()
 
 Host::~Host() = default;
 
+bool Host::keyPressed (const juce::KeyPress& key)
+{
+    return key.isKeyCode (juce::KeyPress::tabKey) && getNumChildComponents() > 0;
+}
+
 Host* findHost (juce::Component& start)
 {
     for (auto* c = &start; c != nullptr; c = c->getParentComponent())

@@ -15,6 +15,10 @@ namespace tavoli::PopupMenuPlacement
         Host();
         ~Host() override;
 
+        /** A menu open in it keeps Tab and Shift+Tab, which JUCE's menu lets pass: as an
+            overlay does, it keeps the keyboard, and the focus stays on what opened it. */
+        bool keyPressed (const juce::KeyPress& key) override;
+
     private:
         JUCE_DECLARE_NON_COPYABLE (Host)
     };

@@ -511,6 +511,33 @@ TEST_F (EditorKeyboard, TheSupportFormGivesTheFocusToTheHelpButtonWhenThePanelIs
     EXPECT_TRUE (message_pump::until ([&] { return findButton (editor, "?")->hasKeyboardFocus (false); }, 2000)) << describe (focused());
 }
 
+// An open pop-up menu keeps Tab, as the overlays do: the focus stays on the button that opened
+// it and the menu stays open until Escape, which leaves the focus there.
+TEST_F (EditorKeyboard, AnOpenMenuKeepsTab)
+{
+    Harness harness;
+    auto& editor = harness.openEditor();
+    ShownWindow shown (editor);
+    ASSERT_TRUE (showEditor (shown, editor));
+
+    auto* display = editor.getDisplayMenu();
+    const auto menuOpen = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; };
+
+    ASSERT_TRUE (holdFocus (*display));
+    ASSERT_TRUE (press ("Return"));
+    ASSERT_TRUE (message_pump::until (menuOpen, 3000)) << "the menu did not open";
+
+    ASSERT_TRUE (press ("Tab"));
+    ASSERT_TRUE (testing_input::pressKey ("Tab", "Shift_L"));
+    ASSERT_TRUE (press ("Tab"));
+    EXPECT_TRUE (menuOpen()) << "Tab closed the menu";
+    EXPECT_EQ (focused(), display) << describe (focused());
+
+    ASSERT_TRUE (press ("Escape"));
+    EXPECT_TRUE (message_pump::until ([&] { return ! menuOpen(); }, 3000)) << "Escape did not close the menu";
+    EXPECT_EQ (focused(), display) << describe (focused());
+}
+
 namespace
 {
     /** The tooltip windows in the tree that show a tip now. */
