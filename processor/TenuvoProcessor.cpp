@@ -25,19 +25,36 @@ namespace
     // nested texts, and recurses once per level.
     constexpr int maxStateElements = 16;
 
-    // Every multi-byte sequence whole, with nothing after its lead byte but continuation bytes.
+    // Well-formed UTF-8 (RFC 3629): every sequence whole and in its shortest form, no surrogate,
+    // nothing above U+10FFFF. JUCE sizes a copy of a text by its decoded characters but copies
+    // its bytes, so an overlong form (0xc0 0xbc for '<') overruns the copy.
     bool isWholeUtf8 (const char* text)
     {
         for (auto* p = reinterpret_cast<const juce::uint8*> (text); *p != 0;)
         {
             const auto lead = *p++;
-            int following = lead < 0x80 ? 0 : (lead & 0xe0) == 0xc0 ? 1 : (lead & 0xf0) == 0xe0 ? 2 : (lead & 0xf8) == 0xf0 ? 3 : -1;
 
-            if (following < 0)
+            if (lead < 0x80)
+                continue;
+
+            // The lead byte gives the number of continuation bytes and the range of the first.
+            int following = 0;
+            juce::uint8 low = 0x80, high = 0xbf;
+
+            if (lead >= 0xc2 && lead <= 0xdf)        following = 1;
+            else if (lead == 0xe0)                   { following = 2; low = 0xa0; }
+            else if (lead == 0xed)                   { following = 2; high = 0x9f; }
+            else if (lead >= 0xe1 && lead <= 0xef)   following = 2;
+            else if (lead == 0xf0)                   { following = 3; low = 0x90; }
+            else if (lead == 0xf4)                   { following = 3; high = 0x8f; }
+            else if (lead >= 0xf1 && lead <= 0xf3)   following = 3;
+            else                                     return false;
+
+            if (*p < low || *p > high)   // a zero byte ends the text here too
                 return false;
 
-            for (; following > 0; --following, ++p)
-                if ((*p & 0xc0) != 0x80)   // a zero byte ends the text here too
+            for (++p; --following > 0; ++p)
+                if ((*p & 0xc0) != 0x80)
                     return false;
         }
 
@@ -65,8 +82,23 @@ namespace
         int elements = 0;
 
         for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+        {
             if (*p == '<' && ++elements > maxStateElements)
                 return false;
+
+            // JUCE's parser steps over the character after a hexadecimal reference's digits,
+            // the text's end included: every such reference must end with ';'.
+            if (p[0] == '&' && p[1] == '#' && (p[2] == 'x' || p[2] == 'X'))
+            {
+                auto* end = p + 3;
+
+                while (juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *end) >= 0)
+                    ++end;
+
+                if (*end != ';')
+                    return false;
+            }
+        }
 
         // JUCE's parser loops forever on a processing instruction followed by text inside an
         // element; a state has none but its leading declaration.

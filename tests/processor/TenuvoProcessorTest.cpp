@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace testing_midi;
 
@@ -206,7 +207,8 @@ TEST (TenuvoProcessor, UnreadableStateChangesNothing)
 
     // Found by the state fuzzer: bytes that are not UTF-8 in the header made JUCE's parser read
     // past the end of the text; text after a processing instruction inside an element made it
-    // loop forever.
+    // loop forever; a hexadecimal character reference cut by the end of the text made it step
+    // over the text's end.
     const char invalidUtf8[] = "<?xml ver)ion=\"1.0\xff\xff\xff\xff\xff\xff\xff\xff\" encoding=\"UTF-8\"?>\n<TenuvoState><PARAM id=\"enabled\" value=\"0\"/></TenuvoState>";
     juce::MemoryBlock notUtf8;
     notUtf8.append ("VC2!", 4);
@@ -214,12 +216,31 @@ TEST (TenuvoProcessor, UnreadableStateChangesNothing)
     notUtf8.append (&invalidLength, 4);
     notUtf8.append (invalidUtf8, sizeof (invalidUtf8));
 
+    // Bytes that are not well-formed UTF-8 between the state's elements.
+    const auto withBytes = [] (const char* bytes)
+    {
+        const auto text = std::string (R"(<TenuvoState><PARAM id="enabled" value="0"/>)") + bytes + "</TenuvoState>";
+        juce::MemoryBlock block;
+        block.append ("VC2!", 4);
+        const auto length = (juce::uint32) text.size() + 1;
+        block.append (&length, 4);
+        block.append (text.c_str(), text.size() + 1);
+        return block;
+    };
+
     const auto deeplyNested = binaryXml ("<TenuvoState>" + juce::String::repeatedString ("<a>", 20)
                                          + juce::String::repeatedString ("</a>", 20) + R"(<PARAM id="enabled" value="0"/></TenuvoState>)");
 
     const struct { const char* name; juce::MemoryBlock data; } table[] {
         { "not UTF-8", notUtf8 },
         { "elements nested 20 deep", deeplyNested },
+        { "an overlong '<'", withBytes ("\xc0\xbc") },
+        { "an overlong three-byte form", withBytes ("\xe0\x80\xbc") },
+        { "a surrogate", withBytes ("\xed\xa0\x80") },
+        { "above U+10FFFF", withBytes ("\xf4\x90\x80\x80") },
+        { "a lead byte that never starts a character", withBytes ("\xf8\x88\x80\x80\x80") },
+        { "a hexadecimal reference at the end", binaryXml (R"(<TenuvoState><PARAM id="enabled" value="0"/>&#x1)") },
+        { "a hexadecimal reference without its ';'", binaryXml (R"(<TenuvoState><PARAM id="enabled" value="0"/>&#x41 </TenuvoState>)") },
         { "text after a processing instruction in an element", binaryXml (R"(<TenuvoState><?x?>A<PARAM id="enabled" value="0"/></TenuvoState>)") },
         { "empty", {} },
         { "eight bytes", juce::MemoryBlock (eightBytes, 8) },
@@ -238,6 +259,17 @@ TEST (TenuvoProcessor, UnreadableStateChangesNothing)
         EXPECT_EQ (stateOf (*p), before) << row.name;
         EXPECT_EQ (enabledParameter (*p).getValue(), 1.0f) << row.name;
     }
+}
+
+// A state whose text holds characters of every UTF-8 length is read.
+TEST (TenuvoProcessor, AStateWithTextInAnyScriptIsRead)
+{
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    const auto text = juce::String::fromUTF8 ("<TenuvoState note=\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9\">"
+                                              "<PARAM id=\"enabled\" value=\"0\"/></TenuvoState>");
+    const auto block = binaryXml (text);
+    p->setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (enabledParameter (*p).getValue(), 0.0f);
 }
 
 TEST (TenuvoProcessor, ReArmReachesTheEngine)
