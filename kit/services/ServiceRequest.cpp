@@ -2,6 +2,8 @@
 
 #include "WebAddress.h"
 
+#include <utility>
+
 namespace tavoli
 {
     // Aborts the upload as soon as the worker is asked to stop.
@@ -85,11 +87,19 @@ namespace tavoli
             reply.bodyValid = ! tooLarge && ! webStream->isError() && ! worker.threadShouldExit();
 
             if (reply.bodyValid)
-                reply.body = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+                reply.body = bodyText (std::move (data));
         }
 
         release();
         return reply;
+    }
+
+    juce::String ServiceRequest::bodyText (juce::MemoryBlock bytes)
+    {
+        // JUCE reads the byte after a text that is only a byte-order mark: a zero lies there.
+        const auto size = (int) bytes.getSize();
+        bytes.append ("", 1);
+        return juce::String::createStringFromData (bytes.getData(), size);
     }
 
     void ServiceRequest::cancel()

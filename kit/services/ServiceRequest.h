@@ -42,6 +42,10 @@ namespace tavoli
             early when it is asked during the request. */
         Reply perform (juce::Thread& worker, const Options& options);
 
+        /** A reply body's text, read as JUCE reads data (a leading byte-order mark dropped;
+            UTF-8, else Windows-1252). */
+        static juce::String bodyText (juce::MemoryBlock bytes);
+
         /** Any thread: aborts a request in progress. Signal the worker's exit first, so that a
             request that has not started yet is not started at all. */
         void cancel();

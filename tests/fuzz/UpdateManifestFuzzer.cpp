@@ -1,5 +1,6 @@
 // The update checker's reading of a manifest body, through the same guard and parser it uses:
 // any body gives no answer or an answer whose update is real and whose address may be opened.
+#include "kit/services/ServiceRequest.h"
 #include "kit/services/UpdateChecker.h"
 #include "kit/services/WebAddress.h"
 
@@ -7,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto body = juce::String::createStringFromData (data, (int) size);
+    const auto body = tavoli::ServiceRequest::bodyText (juce::MemoryBlock (data, size));
     const auto info = tavoli::UpdateChecker::readManifest (body, "1.3.7");
 
     if (! info.has_value())

@@ -143,6 +143,7 @@ TEST_F (Support, StatusAndReplyTable)
         { "2xx with ok false", Reply::json (200, R"({"ok": false})"), false, 200, SupportRequestClient::notSentMessage, "" },
         { "2xx with ok false and a message", Reply::json (200, R"({"ok": false, "message": " Please add more detail. "})"), false, 200, "Please add more detail.", "" },
         { "2xx, not JSON", Reply::json (200, "thanks!"), false, 200, SupportRequestClient::notSentMessage, "" },
+        { "2xx, only a byte-order mark", Reply::json (200, juce::String::fromUTF8 ("\xef\xbb\xbf")), false, 200, SupportRequestClient::notSentMessage, "" },
         { "429", Reply::json (429, "{}"), false, 429, SupportRequestClient::tooManyMessage, "" },
         { "429 with a blank message", Reply::json (429, R"({"message": "   "})"), false, 429, SupportRequestClient::tooManyMessage, "" },
         { "429 with its own message", Reply::json (429, R"({"message": "Slow down."})"), false, 429, "Slow down.", "" },
