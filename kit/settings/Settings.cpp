@@ -2,7 +2,6 @@
 
 #include "AtomicReplace.h"
 #include "Json.h"
-#include "SettingsBaseFolder.h"
 #include "SettingsFileLock.h"
 
 namespace tavoli::settings
@@ -176,7 +175,8 @@ namespace tavoli::settings
 
     juce::File defaultFolder (const juce::String& folder)
     {
-        auto dir = settingsBaseFolder();
+        // JUCE's folder, where the maker's other plug-ins look for each other's files.
+        auto dir = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 
         for (const auto& token : juce::StringArray::fromTokens (folder, "/\\", {}))
             if (token.isNotEmpty())

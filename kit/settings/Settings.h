@@ -13,8 +13,8 @@ namespace tavoli::settings
     /** Serialises this module's threads; taken before the cross-process lock. */
     extern juce::CriticalSection storeLock;
 
-    /** The folder under the user's settings base folder (settingsBaseFolder), split at "/"
-        and "\". */
+    /** The folder under the user's application-data folder (JUCE's: the roaming folder on
+        Windows, ~/.config on Linux), split at "/" and "\". */
     juce::File defaultFolder (const juce::String& folder);
 
     /** Where the key's "settings.json" lives; takes no lock and touches no file. */

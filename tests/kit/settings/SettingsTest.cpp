@@ -524,6 +524,7 @@ TEST_F (SettingsStore, AnUnsafeFallbackLockFolderIsRefused)
     };
 
     unsetenv ("XDG_RUNTIME_DIR");
+    std::vector<juce::String> skipped;
 
     for (const auto& row : rows)
     {
@@ -531,8 +532,12 @@ TEST_F (SettingsStore, AnUnsafeFallbackLockFolderIsRefused)
         setenv ("XDG_CACHE_HOME", cacheFolder.getFullPathName().toRawUTF8(), 1);
         const auto locks = cacheFolder.getChildFile ("TAVOLI/locks");
 
+        // Only root can give a folder away.
         if (row.needsRoot && geteuid() != 0)
-            continue;   // only root can give a folder away
+        {
+            skipped.push_back (row.name);
+            continue;
+        }
 
         if (! row.spoil (locks))
         {
@@ -552,44 +557,43 @@ TEST_F (SettingsStore, AnUnsafeFallbackLockFolderIsRefused)
 
     setenv ("XDG_RUNTIME_DIR", runtime.toRawUTF8(), 1);
     setenv ("XDG_CACHE_HOME", cache.toRawUTF8(), 1);
+
+    if (! skipped.empty())
+        GTEST_SKIP() << "not checked, as only root can arrange it: " << skipped.front();
 }
 
-// Settings follow XDG_CONFIG_HOME when it holds an absolute path, else ~/.config; the maker's
-// other products are looked for beside them.
-TEST (SettingsLocation, FollowsTheUsersConfigFolder)
+// Settings stay in JUCE's application-data folder, ~/.config, whatever XDG_CONFIG_HOME holds:
+// that is where the maker's other plug-ins look for them, and a user who sets the variable
+// later keeps every stored choice.
+TEST (SettingsLocation, StayWhereTheMakersOtherPluginsLookWhateverXdgConfigHomeSays)
 {
     const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto elsewhere = home.getChildFile ("elsewhere-" + juce::Uuid().toString());
+    const auto elsewherePath = elsewhere.getFullPathName();
+    const auto expected = home.getChildFile (".config/TAVOLI/Sostra/settings.json");
 
-    struct Row { const char* name; juce::String variable; juce::File expectedBase; };
+    struct Row { const char* name; const char* variable; };
 
-    const std::vector<Row> rows {
-        { "an absolute path", elsewhere.getFullPathName(), elsewhere },
-        { "unset", {}, home.getChildFile (".config") },
-        { "empty", "", home.getChildFile (".config") },
-        { "a relative path", "elsewhere", home.getChildFile (".config") },
-    };
-
-    for (const auto& row : rows)
+    for (const auto& row : { Row { "an absolute path", elsewherePath.toRawUTF8() }, Row { "unset", nullptr },
+                             Row { "empty", "" }, Row { "a relative path", "elsewhere" } })
     {
-        if (row.variable.isEmpty() && std::strcmp (row.name, "unset") == 0)
+        if (row.variable == nullptr)
             unsetenv ("XDG_CONFIG_HOME");
         else
-            setenv ("XDG_CONFIG_HOME", row.variable.toRawUTF8(), 1);
+            setenv ("XDG_CONFIG_HOME", row.variable, 1);
 
         const SettingsKey key ("TAVOLI/Sostra");
-        EXPECT_EQ (settings::settingsFile (key).getFullPathName(),
-                   row.expectedBase.getChildFile ("TAVOLI/Sostra/settings.json").getFullPathName()) << row.name;
+        EXPECT_EQ (settings::settingsFile (key).getFullPathName(), expected.getFullPathName()) << row.name;
 
         EXPECT_TRUE (settings::setValue (key, ui, "scale", 1.5)) << row.name;
-        EXPECT_TRUE (row.expectedBase.getChildFile ("TAVOLI/Sostra/settings.json").existsAsFile()) << row.name;
+        EXPECT_TRUE (expected.existsAsFile()) << row.name;
         EXPECT_EQ (settings::getDouble (key, ui, "scale", 1.0), 1.5) << row.name;
-        row.expectedBase.getChildFile ("TAVOLI").deleteRecursively();
+        EXPECT_FALSE (elsewhere.exists()) << row.name;
+        expected.getParentDirectory().getParentDirectory().deleteRecursively();
     }
 
     setenv ("XDG_CONFIG_HOME", config.toRawUTF8(), 1);
-    elsewhere.deleteRecursively();
 }
 
 // The lock file is never opened through a symbolic link planted in its place.
@@ -691,28 +695,43 @@ TEST_F (SettingsStore, ThreadsLoseNoUpdate)
 }
 
 // Processes that write at once into a product folder that does not exist yet all make it and
-// all write: none fails because another made a folder first.
+// all write: none fails because another made a folder first. The workers wait for one start,
+// so that they meet where the folders are made.
 TEST_F (SettingsStore, ProcessesMakingTheFolderAtOnceAllWrite)
 {
     const juce::File worker (SOSTRA_SETTINGS_WORKER);
+    constexpr int workerCount = 6;
 
     for (int round = 0; round < 4; ++round)
     {
         const auto base = temp.folder.getChildFile ("round" + juce::String (round));
         base.createDirectory();
+        const auto start = base.getChildFile ("start");
         const SettingsKey stress { "TAVOLI/Stress", base };
 
         std::vector<std::unique_ptr<juce::ChildProcess>> workers;
 
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < workerCount; ++i)
         {
             workers.push_back (std::make_unique<juce::ChildProcess>());
             ASSERT_TRUE (workers.back()->start (juce::StringArray { worker.getFullPathName(), base.getFullPathName(),
-                                                                    "w" + juce::String (i), "1" }, 0));
+                                                                    "w" + juce::String (i), "1", start.getFullPathName() }, 0));
         }
 
+        const auto allReady = [&] { return base.getNumberOfChildFiles (juce::File::findFiles, "start.*") == workerCount; };
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+
+        while (! allReady() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (1);
+
+        ASSERT_TRUE (allReady()) << "round " << round << ": the workers did not get ready";
+        ASSERT_TRUE (start.create());
+
         for (auto& w : workers)
+        {
             EXPECT_TRUE (w->waitForProcessToFinish (60000));
+            EXPECT_EQ (w->getExitCode(), 0u) << "round " << round << ": a worker's write failed";
+        }
 
         const auto counters = settings::readSection (stress, "counters");
         EXPECT_EQ (counters.getProperty ("total", {}), juce::var (6)) << "round " << round << ": " << juce::JSON::toString (counters, true);
