@@ -1,7 +1,10 @@
 #include "TenuvoProcessor.h"
 
 #include "editor/TenuvoEditor.h"
+#include "kit/JuceVersionCheck.h"
 #include "plugin/ProductIdentity.h"
+
+TAVOLI_WRITTEN_FOR_JUCE_7_0_5 ("a state is checked for what JUCE's XML parser overruns, recurses on or loops on before it is parsed");
 
 namespace
 {

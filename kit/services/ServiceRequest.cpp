@@ -1,8 +1,11 @@
 #include "ServiceRequest.h"
 
 #include "WebAddress.h"
+#include "kit/JuceVersionCheck.h"
 
 #include <utility>
+
+TAVOLI_WRITTEN_FOR_JUCE_7_0_5 ("JUCE reads past the end of a reply body that is only a byte-order mark");
 
 namespace tavoli
 {

@@ -1,6 +1,10 @@
 #include "Json.h"
 
+#include "kit/JuceVersionCheck.h"
+
 #include <vector>
+
+TAVOLI_WRITTEN_FOR_JUCE_7_0_5 ("walks JSON as JUCE's parser does, and writes it where JUCE's writer writes what is not JSON");
 
 namespace tavoli::json
 {

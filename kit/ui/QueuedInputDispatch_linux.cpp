@@ -4,23 +4,26 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include "QueuedInputDispatch.h"
+#include "kit/JuceVersionCheck.h"
+
+TAVOLI_WRITTEN_FOR_JUCE_7_0_5 ("calls JUCE's internal LinuxEventLoopInternal::invokeEventLoopCallbackForFd through a private header");
 
 namespace tavoli
 {
     namespace
     {
-        ::Display* windowSystemDisplay()
+        ::Display* displayOf (juce::XWindowSystem* windowSystem)
         {
-            auto* windowSystem = juce::XWindowSystem::getInstance();
             return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
         }
     }
 
     struct QueuedInputDispatch::Check : private juce::Timer
     {
+        // Made with the first editor, which is about to open a window on that display anyway.
         Check()
         {
-            if (windowSystemDisplay() != nullptr)
+            if (displayOf (juce::XWindowSystem::getInstance()) != nullptr)
                 startTimer (checkIntervalMs);
         }
 
@@ -31,7 +34,8 @@ namespace tavoli
 
         void timerCallback() override
         {
-            auto* display = windowSystemDisplay();
+            // A window system that JUCE has already let go of is not made again here.
+            auto* display = displayOf (juce::XWindowSystem::getInstanceWithoutCreating());
 
             if (display == nullptr)
                 return;

@@ -1,7 +1,10 @@
 #include "RepaintFlusher.h"
+#include "kit/JuceVersionCheck.h"
 
 #include <algorithm>
 #include <vector>
+
+TAVOLI_WRITTEN_FOR_JUCE_7_0_5 ("JUCE's Windows peer hands its repaints to Windows only at a vertical blank");
 
 namespace tavoli
 {
