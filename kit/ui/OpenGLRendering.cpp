@@ -15,6 +15,9 @@ namespace tavoli
         const juce::Identifier uiSection { "ui" };
         const juce::Identifier openGLKey { "openGL" };
 
+        // Not stored: the next process tries OpenGL again.
+        bool givenUp = false;
+
         // Runs on JUCE's OpenGL thread with the context current; touches nothing of the button.
         void logRenderer (juce::OpenGLContext&)
         {
@@ -141,9 +144,19 @@ namespace tavoli
 
     void OpenGLRendering::applyStartupChoice()
     {
-        setEnabled (chooseAtStartup (settings::getValue (settingsKey, uiSection, openGLKey),
-                                     juce::SystemStats::getEnvironmentVariable (environmentVariable, {})),
+        setEnabled (! givenUp && chooseAtStartup (settings::getValue (settingsKey, uiSection, openGLKey),
+                                                  juce::SystemStats::getEnvironmentVariable (environmentVariable, {})),
                     false);
+    }
+
+    bool OpenGLRendering::givenUpInThisProcess()
+    {
+        return givenUp;
+    }
+
+    void OpenGLRendering::forgetGiveUp()
+    {
+        givenUp = false;
     }
 
     void OpenGLRendering::setEnabled (bool shouldBeOn, bool save)
@@ -153,6 +166,9 @@ namespace tavoli
             return;
 
         on = shouldBeOn;
+
+        if (on && save)
+            forgetGiveUp();
 
         if (on && context == nullptr)
         {
@@ -234,8 +250,9 @@ namespace tavoli
         if (now - *onScreenSince < firstFrameTimeoutMs)
             return;
 
-        // For this window only: the stored choice stays the user's.
+        // For this process only: the stored choice stays the user's.
         juce::Logger::writeToLog (fallbackLogLine);
+        givenUp = true;
         setEnabled (false, false);
     }
 

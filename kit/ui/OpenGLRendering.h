@@ -21,7 +21,8 @@ namespace tavoli
         A context that has drawn no frame of the editor within firstFrameTimeoutMs of the
         editor being on screen is given up: the editor renders in software, says why in the
         log, and nothing is stored, so a machine whose OpenGL does not work never keeps a black
-        window. */
+        window. The give-up lasts as long as the process: editors opened later start in
+        software at once, until the user switches OpenGL on. */
     class OpenGLRendering : public KeyboardFocusMarker<juce::TextButton>,
                             public juce::Timer
     {
@@ -29,12 +30,13 @@ namespace tavoli
         static constexpr const char* environmentVariable = "TAVOLI_OPENGL";
         static constexpr const char* logPrefix = "OpenGL renderer: ";
         static constexpr const char* fallbackLogLine =
-            "OpenGL rendering stopped: no frame drawn within 2 s of the window showing; this window renders in software";
+            "OpenGL rendering stopped: no frame drawn within 2 s of the window showing; windows render in software until OpenGL is switched on";
 
         OpenGLRendering (juce::Component& editor, juce::String settingsFolder, juce::File overrideBaseDir);
         ~OpenGLRendering() override;
 
-        /** The only way the renderer changes; save writes the choice as the user's. */
+        /** The only way the renderer changes; save writes the choice as the user's, and a
+            user's switch to OpenGL tries it again after a give-up. */
         void setEnabled (bool on, bool save);
 
         bool isOn() const noexcept   { return on; }
@@ -47,8 +49,16 @@ namespace tavoli
             value, trimmed, "0" selecting software and anything else (unset too) OpenGL. */
         static bool chooseAtStartup (const juce::var& stored, const juce::String& environmentValue);
 
-        /** Applies the start-up choice from the settings file and the environment, unsaved. */
+        /** Applies the start-up choice from the settings file and the environment, unsaved;
+            software after a give-up in this process. */
         void applyStartupChoice();
+
+        /** Whether a context of this process was given up and no user has switched OpenGL on
+            since. Message thread only. */
+        static bool givenUpInThisProcess();
+
+        /** Ends a give-up, as a user's switch to OpenGL does. */
+        static void forgetGiveUp();
 
         /** Polls while a new context is young: logs its renderer once it is attached, and
             gives it up when it draws no first frame in time. */

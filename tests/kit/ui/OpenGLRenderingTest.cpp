@@ -186,6 +186,13 @@ namespace
         juce::uint32 now = 0;
     };
 
+    /** A give-up lasts for the process: each test starts and ends without one. */
+    struct NoGiveUpBeforeOrAfter
+    {
+        NoGiveUpBeforeOrAfter()    { OpenGLRendering::forgetGiveUp(); }
+        ~NoGiveUpBeforeOrAfter()   { OpenGLRendering::forgetGiveUp(); }
+    };
+
     /** Every line written through JUCE's logger meanwhile. */
     struct RecordingLogger : juce::Logger
     {
@@ -236,6 +243,7 @@ TEST (OpenGLRenderingFirstFrame, AContextThatDrawsNothingOnScreenFor2SecondsIsGi
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
+        const NoGiveUpBeforeOrAfter noGiveUp;
         const auto folder = freshSettingsFolder();
         RecordingLogger logger;
         juce::Component editor;
@@ -258,10 +266,11 @@ TEST (OpenGLRenderingFirstFrame, AContextThatDrawsNothingOnScreenFor2SecondsIsGi
     }
 }
 
-// Giving up is for this window only: the user's stored choice stays, and switching OpenGL on
-// again gives the new context its own wait.
+// Giving up stores nothing: the user's stored choice stays, and switching OpenGL on again gives
+// the new context its own wait.
 TEST (OpenGLRenderingFirstFrame, GivingUpKeepsTheStoredChoiceAndASwitchOnWaitsAgain)
 {
+    const NoGiveUpBeforeOrAfter noGiveUp;
     const auto folder = freshSettingsFolder();
     writeSettingsText (folder, "{\"ui\":{\"openGL\":true}}");
     RecordingLogger logger;
@@ -282,4 +291,50 @@ TEST (OpenGLRenderingFirstFrame, GivingUpKeepsTheStoredChoiceAndASwitchOnWaitsAg
     rendering.poll (10000 + OpenGLRendering::firstFrameTimeoutMs, true, false);
     EXPECT_FALSE (rendering.isOn());
     EXPECT_EQ (logger.lines.size(), 2);
+}
+
+// A give-up lasts for the process: a renderer made after it (the next editor) starts in software
+// at once, with no context and no wait, even where the user chose OpenGL, and is shown as off.
+// The user's own switch to OpenGL tries again, for later editors too.
+TEST (OpenGLRenderingFirstFrame, EditorsOpenedAfterAGiveUpStartInSoftwareUntilTheUserSwitchesOpenGLOn)
+{
+    const NoGiveUpBeforeOrAfter noGiveUp;
+    const auto folder = freshSettingsFolder();
+    writeSettingsText (folder, "{\"ui\":{\"openGL\":true}}");
+    const ScopedEnvironment variable (juce::String ("1"));
+    RecordingLogger logger;
+    juce::Component editor;
+
+    {
+        WatchedRendering first (editor, folder, {});
+        first.applyStartupChoice();
+        ASSERT_TRUE (first.isOn());
+        first.poll (100, true, false);
+        first.poll (100 + OpenGLRendering::firstFrameTimeoutMs, true, false);
+        ASSERT_FALSE (first.isOn());
+    }
+
+    EXPECT_TRUE (OpenGLRendering::givenUpInThisProcess());
+
+    WatchedRendering next (editor, folder, {});
+    next.applyStartupChoice();
+    EXPECT_FALSE (next.isOn());
+    EXPECT_EQ (next.getButtonText(), "OpenGL Off");
+    EXPECT_FALSE (next.isTimerRunning()) << "nothing to wait for";
+    EXPECT_EQ (settingsFileOf (folder).loadFileAsString(), "{\"ui\":{\"openGL\":true}}") << "nothing is stored";
+
+    // Code may still turn a renderer on; only the user's switch ends the give-up.
+    next.setEnabled (true, false);
+    EXPECT_TRUE (next.isOn());
+    EXPECT_TRUE (OpenGLRendering::givenUpInThisProcess());
+    next.setEnabled (false, false);
+
+    next.onClick();
+    EXPECT_TRUE (next.isOn());
+    EXPECT_FALSE (OpenGLRendering::givenUpInThisProcess());
+
+    WatchedRendering later (editor, folder, {});
+    later.applyStartupChoice();
+    EXPECT_TRUE (later.isOn());
+    EXPECT_EQ (logger.lines.size(), 1);
 }
