@@ -214,8 +214,9 @@ private:
     // goes with the editor, and with it the heartbeat request of an editor closed too soon.
     DelayedCall heartbeatRequest;
 
-    // On Windows, paints what the display's missing vertical blanks would leave unshown.
-    tavoli::RepaintFlusher repaintFlusher;
+    // On Windows, paints what the display's missing vertical blanks would leave unshown; one
+    // for all the editors of the process.
+    juce::SharedResourcePointer<tavoli::RepaintFlusher> repaintFlusher;
 
     // Input that JUCE's Linux message loop would leave waiting in the X queue reaches the editor.
     tavoli::QueuedInputDispatch queuedInput;

@@ -15,7 +15,10 @@ namespace tavoli
         first frame ever shows. So on Windows a timer looks at every window of the process on the
         desktop (editors, pop-ups, tooltips) and paints the pending repaints of each one that has
         had no vertical blank for vblankWaitMs; a window whose vertical blanks arrive is left to
-        them. On Linux, where repaints never wait for a vertical blank, it does nothing. */
+        them. On Linux, where repaints never wait for a vertical blank, it does nothing.
+
+        Since each one looks at every window of the process, the editors of a process share one
+        (juce::SharedResourcePointer), which lives while any of them is open. */
     class RepaintFlusher
     {
     public:
@@ -39,6 +42,9 @@ namespace tavoli
 
         /** A vertical blank of a window; its own listener reports them. */
         void vblankArrived (juce::Component& window, double nowMs);
+
+        /** How many flushers exist in the process now. */
+        static int running();
 
     private:
         class Watch;

@@ -1,5 +1,7 @@
 #include "RepaintFlusher.h"
 
+#include <atomic>
+
 namespace tavoli
 {
     // X11 windows paint their repaints without waiting for a vertical blank: nothing to do.
@@ -7,8 +9,18 @@ namespace tavoli
     {
     };
 
-    RepaintFlusher::RepaintFlusher (Checks) {}
-    RepaintFlusher::~RepaintFlusher() = default;
+    namespace
+    {
+        std::atomic<int> flushers { 0 };
+    }
+
+    RepaintFlusher::RepaintFlusher (Checks)    { ++flushers; }
+    RepaintFlusher::~RepaintFlusher()          { --flushers; }
+
+    int RepaintFlusher::running()
+    {
+        return flushers.load();
+    }
 
     int RepaintFlusher::check (double)
     {

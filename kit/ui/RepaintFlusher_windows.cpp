@@ -2,6 +2,7 @@
 #include "kit/JuceVersionCheck.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 TAVOLI_WRITTEN_FOR_JUCE_7_0_5 ("JUCE's Windows peer hands its repaints to Windows only at a vertical blank");
@@ -139,12 +140,26 @@ namespace tavoli
     };
 
     //==============================================================================
+    namespace
+    {
+        std::atomic<int> flushers { 0 };
+    }
+
     RepaintFlusher::RepaintFlusher (Checks checks)
         : watch (std::make_unique<Watch> (checks))
     {
+        ++flushers;
     }
 
-    RepaintFlusher::~RepaintFlusher() = default;
+    RepaintFlusher::~RepaintFlusher()
+    {
+        --flushers;
+    }
+
+    int RepaintFlusher::running()
+    {
+        return flushers.load();
+    }
 
     int RepaintFlusher::check (double nowMs)
     {

@@ -1,6 +1,7 @@
 // The repaint flusher on Windows, under wine on the tests' display. Wine gives JUCE's windows
 // no vertical blank at all, so what they paint after their first frame reaches the screen only
 // through the flusher.
+#include "editor/EditorHarness.h"
 #include "kit/ui/RepaintFlusher.h"
 #include "support/MessagePump.h"
 #include "support/Pixels.h"
@@ -38,6 +39,14 @@ namespace
         {
             ++paints;
             g.fillAll (colour);
+
+            // Asks again once this paint is over, so that a repaint is always pending.
+            if (keepsAsking)
+                juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<CountingWindow> (this)]
+                                                 {
+                                                     if (safe != nullptr)
+                                                         safe->repaint();
+                                                 });
         }
 
         void paintIn (juce::Colour newColour)
@@ -53,6 +62,7 @@ namespace
         }
 
         int paints = 0;
+        bool keepsAsking = false;
         juce::Colour colour { 0xff204060 };
     };
 
@@ -140,4 +150,44 @@ TEST (RepaintFlusher, OnlyWindowsWithoutARecentVerticalBlankAreFlushed)
     // A window that leaves the desktop is forgotten.
     window.removeFromDesktop();
     EXPECT_EQ (flusher.check (t0 + 10000.0), 0);
+}
+
+// The editors of a process share one flusher: with two open, a window that always has a repaint
+// pending is painted at most once per look, not once per editor and look; the flusher goes with
+// the last editor, and then nothing paints that window any more.
+TEST (RepaintFlusher, EditorsShareOneFlusherThatGoesWithTheLast)
+{
+    expectOnTheTestDisplay();
+    CountingWindow seeThrough ({ 240, 60 }, false);
+    ASSERT_TRUE (firstFrameShown (seeThrough));
+    ASSERT_EQ (RepaintFlusher::running(), 0);
+
+    {
+        testing_editor::Harness first, second;
+        first.openEditor();
+        second.openEditor();
+        EXPECT_EQ (RepaintFlusher::running(), 1);
+
+        seeThrough.keepsAsking = true;
+        seeThrough.repaint();
+        ASSERT_TRUE (message_pump::until ([&] { return seeThrough.paints > 2; }, 5000)) << "the flusher does not paint it";
+
+        const auto paintsBefore = seeThrough.paints;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        message_pump::run (1000);
+        const auto looks = (juce::Time::getMillisecondCounterHiRes() - started) / RepaintFlusher::checkIntervalMs;
+        const auto paints = seeThrough.paints - paintsBefore;
+
+        EXPECT_GT (paints, 0);
+        EXPECT_LE (paints, looks + 2) << "at most one paint per look of one flusher";
+        seeThrough.keepsAsking = false;
+    }
+
+    EXPECT_EQ (RepaintFlusher::running(), 0);
+
+    message_pump::run (300);
+    const auto paintsAfter = seeThrough.paints;
+    seeThrough.paintIn (juce::Colour (0xffd04030));
+    message_pump::run (500);
+    EXPECT_EQ (seeThrough.paints, paintsAfter) << "a flusher still runs";
 }
