@@ -15,12 +15,14 @@ windows_build_packages=(
     mingw-w64-tools libz-mingw-w64-dev dpkg-dev
 )
 
-# The GUI tests paint text in the default sans-serif face; tests that open windows run on a
-# virtual X display with a window manager, get real mouse and key input through XTEST, and
-# render OpenGL through Mesa's software GLX.
+# The GUI tests paint text with DejaVu Sans (fonts-dejavu-core) whatever else is installed;
+# Liberation Sans (fonts-liberation), which most desktops have and JUCE would prefer, is there
+# too, for the test that draws with a font lacking symbols and to show the pinning holds. Tests
+# that open windows run on a virtual X display with a window manager, get real mouse and key
+# input through XTEST, and render OpenGL through Mesa's software GLX.
 test_packages=(
     googletest libgtest-dev libbenchmark-dev
-    fonts-dejavu-core xvfb openbox x11-utils libxtst-dev
+    fonts-dejavu-core fonts-liberation xvfb openbox x11-utils libxtst-dev
     libgl1-mesa-dri libglx-mesa0
 )
 

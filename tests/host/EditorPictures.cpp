@@ -10,6 +10,7 @@
 #include "editor/TenuvoEditor.h"
 #include "kit/ui/WelcomeDialog.h"
 #include "support/TemporaryHome.h"
+#include "support/TestFont.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -81,6 +82,10 @@ int main (int argc, char** argv)
 {
     if (argc != 2)
         return 2;
+
+    // The font the host test's plug-in renders with.
+    if (! testing_fonts::useOnlyTheTestFont())
+        return 1;
 
     // The settings of a first use, away from the caller's.
     TemporaryHome home;
