@@ -386,9 +386,21 @@ void ThemePicker::paintCell (juce::Graphics& g, juce::Rectangle<int> cell, const
 
     if (selected)
     {
+        // A shape: many default fonts (Liberation Sans, Verdana) have no tick character. It is
+        // as large as that character in the row's font, centred in its column.
+        const auto fontHeight = g.getCurrentFont().getHeight();
+        const auto side = fontHeight * tickSizeInFont;
+        const auto box = juce::Rectangle<float> (side, side)
+                             .withCentre (juce::Rectangle<int> (cell.getX(), cell.getY(), m, cell.getHeight()).toFloat().getCentre());
+
+        juce::Path tick;
+        tick.startNewSubPath (box.getRelativePoint (0.0f, 0.55f));
+        tick.lineTo (box.getRelativePoint (0.36f, 0.92f));
+        tick.lineTo (box.getRelativePoint (1.0f, 0.08f));
+
         g.setColour (theme::ensureContrast (p.accentColour, bg, 3.0f));
-        g.drawFittedText (juce::String::fromUTF8 ("\xe2\x9c\x93"), cell.getX(), cell.getY(), m, cell.getHeight(),
-                          juce::Justification::centred, 1);
+        g.strokePath (tick, juce::PathStrokeType (std::max (1.2f, fontHeight * 0.1f), juce::PathStrokeType::curved,
+                                                  juce::PathStrokeType::rounded));
     }
 
     if (colours != nullptr)

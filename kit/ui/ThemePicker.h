@@ -62,6 +62,10 @@ namespace tavoli
         void paintCell (juce::Graphics& g, juce::Rectangle<int> cell, const juce::String& label, bool selected,
                         bool hovered, const theme::ColourSet* colours);
 
+        /** The selected row's tick, drawn as a shape, fits a square this part of the row's font
+            height, as the tick character of a font that has one. */
+        static constexpr float tickSizeInFont = 0.5f;
+
         /** The buttons' and the toggle's colours from the palette. */
         void applyColours();
 

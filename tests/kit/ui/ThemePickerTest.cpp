@@ -8,6 +8,7 @@
 #include "support/MessagePump.h"
 #include "support/Pixels.h"
 #include "support/TemporaryFolder.h"
+#include "support/TestFont.h"
 
 #include <gtest/gtest.h>
 
@@ -412,6 +413,111 @@ TEST_F (ThemePickerTest, PaintsRowsSwatchesAndTheSelection)
 
         EXPECT_GT (testing_gui::countNear (image, { 8, 8 + 6 * unit, 22, unit }, ensureContrast (p.accentColour, p.colour (surface1), 3.0f), 40), 5)
             << "tick in the accent colour";
+
+        button->cancelPicker();
+        message_pump::run (10);
+    }
+}
+
+namespace
+{
+    /** The default sans-serif face for one scope. */
+    struct ScopedDefaultTypeface
+    {
+        explicit ScopedDefaultTypeface (juce::Typeface::Ptr typeface)   { use (typeface); }
+        ~ScopedDefaultTypeface()                                         { use (nullptr); }
+
+        static void use (juce::Typeface::Ptr typeface)
+        {
+            juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (typeface);
+            juce::Typeface::clearTypefaceCache();
+        }
+    };
+
+    juce::Rectangle<float> outlineBounds (const juce::String& text)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (juce::Font (24.0f), text, 0.0f, 0.0f);
+        juce::Path outline;
+        glyphs.createPath (outline);
+        return outline.getBounds();
+    }
+
+    /** Where the colour lies in the area: the bounds of its pixels, and how many of them lie in
+        each quarter of those bounds (top left, top right, bottom left, bottom right). */
+    struct Ink
+    {
+        juce::Rectangle<int> bounds;
+        int quarters[4] {};
+    };
+
+    Ink inkOf (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+    {
+        Ink ink;
+        juce::RectangleList<int> pixels;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (testing_gui::isNear (image.getPixelAt (x, y), colour, 40))
+                    pixels.addWithoutMerging ({ x, y, 1, 1 });
+
+        ink.bounds = pixels.getBounds();
+        const auto centre = ink.bounds.toFloat().getCentre();
+
+        for (const auto& p : pixels)
+            ++ink.quarters[((float) p.getCentreY() + 0.5f > centre.y ? 2 : 0) + ((float) p.getCentreX() + 0.5f > centre.x ? 1 : 0)];
+
+        return ink;
+    }
+}
+
+// The selected rows' tick shows in any default font: here Liberation Sans, which has no tick
+// character (a font without one shows an empty box). The mark keeps the size and the place of
+// the character in a font that has it: about half the font's height, centred in its column.
+// A tick's ink leaves the top left of its bounds empty; a box's does not.
+TEST_F (ThemePickerTest, TheTickShowsInAFontWithoutATickCharacter)
+{
+    const auto file = testing_fonts::liberationSans();
+    ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName() << " (fonts-liberation, which scripts/test.sh installs)";
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    const ScopedDefaultTypeface liberation (juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize()));
+
+    ASSERT_EQ (juce::Font (12.0f).getTypefacePtr()->getName(), "Liberation Sans");
+    ASSERT_EQ (outlineBounds (juce::String::fromUTF8 ("\xe2\x9c\x93")), outlineBounds (juce::String::charToString (0xe000)))
+        << "the font has a tick of its own: it shows nothing of the fault";
+
+    for (const auto mode : { 0, 1 })
+    {
+        SCOPED_TRACE (mode == 0 ? "dark" : "light");
+        apply ({ 0, mode }, true);
+        auto& picker = open();
+        picker.selectFamily (6);
+
+        const auto image = picker.createComponentSnapshot (picker.getLocalBounds(), true, 1.0f);
+        const auto& p = currentPalette();
+        const auto unit = picker.unitSize;
+        const auto fontHeight = (float) unit * 0.6f;
+        const auto accent = ensureContrast (p.accentColour, p.colour (surface1), 3.0f);
+        const auto famW = familyColumnWidth (unit);
+
+        for (const auto& [name, column] : { std::pair { "family row", juce::Rectangle<int> (8, 8 + 6 * unit, 22, unit) },
+                                            std::pair { "mode row", juce::Rectangle<int> (8 + famW + 12, 8 + mode * unit, 22, unit) } })
+        {
+            SCOPED_TRACE (name);
+            const auto ink = inkOf (image, column, accent);
+
+            ASSERT_FALSE (ink.bounds.isEmpty()) << "no tick";
+            EXPECT_NEAR ((float) ink.bounds.getWidth(), fontHeight * 0.5f, fontHeight * 0.2f);
+            EXPECT_NEAR ((float) ink.bounds.getHeight(), fontHeight * 0.5f, fontHeight * 0.2f);
+            EXPECT_NEAR (ink.bounds.toFloat().getCentreX(), column.toFloat().getCentreX(), 2.0f);
+            EXPECT_NEAR (ink.bounds.toFloat().getCentreY(), column.toFloat().getCentreY(), 2.0f);
+
+            const auto total = ink.quarters[0] + ink.quarters[1] + ink.quarters[2] + ink.quarters[3];
+            EXPECT_LE (ink.quarters[0] * 10, total) << "ink in the top left: a box, not a tick";
+            EXPECT_GT (ink.quarters[1], 0) << "nothing in the top right";
+            EXPECT_GT (ink.quarters[2] + ink.quarters[3], 0) << "nothing at the bottom";
+        }
 
         button->cancelPicker();
         message_pump::run (10);
