@@ -221,11 +221,15 @@ TenuvoEditor::TenuvoEditor (TenuvoProcessor& p)
 
     // Tab goes round the editor's own controls as they are laid out: the header from left to
     // right, then the body. With the focus on the editor itself (after the welcome card, or as
-    // the window gets it), the first Tab goes to "Theme".
+    // the window gets it), the first Tab goes to "Theme". A click takes no keyboard focus, as
+    // the kit's header buttons take none: the host keeps its keys.
     int focusOrder = 0;
     for (auto* control : std::initializer_list<juce::Component*> { &displayMenu->getThemeButton(), displayMenu.get(), &helpButton,
                                                                    &enabledButton, &reArmButton, &updateNotice })
+    {
         control->setExplicitFocusOrder (++focusOrder);
+        control->setMouseClickGrabsKeyboardFocus (false);
+    }
 
     setWantsKeyboardFocus (true);
     tavoli::focus::keepTabInside (*this);

@@ -47,21 +47,35 @@ namespace tavoli
 
     /** Every control of the kit and the editor that takes the keyboard focus is one of these,
         so that all of them show the same focus ring, and only while the focus came with the Tab
-        key: focusFromKeyboard is set by Tab, cleared by a click on the control, and kept when the
-        focus is moved directly (a dialog giving it back to the control that opened it). The ring
-        is drawn over whatever the control paints, in the look-and-feel's ring colour (else in the
-        control's own text colour); a control that Tab reaches in a scrolled part is scrolled
-        into view. A focused button is pressed by Space as by Return. */
+        key: focusFromKeyboard is set by Tab, cleared by any mouse click in the plug-in's windows,
+        and kept when the focus is moved directly (a dialog giving it back to the control that
+        opened it). The ring is drawn over whatever the control paints, in the look-and-feel's
+        ring colour (else in the control's own text colour); a control that Tab reaches in a
+        scrolled part is scrolled into view.
+
+        A button is pressed by Space as by Return, but only while it shows the ring: the user
+        reached it with the keyboard. Otherwise both keys go on to the host, whose transport
+        Space runs, even when the button has the focus (given by a click, or by a card that
+        opens). */
     template <typename ComponentType>
     class KeyboardFocusMarker : public ComponentType
     {
     public:
         using ComponentType::ComponentType;
 
+        ~KeyboardFocusMarker() override
+        {
+            clickWatch.stop();
+        }
+
         void focusGained (juce::Component::FocusChangeType cause) override
         {
             if (cause != juce::Component::focusChangedDirectly)
                 focusFromKeyboard = cause == juce::Component::focusChangedByTabKey;
+
+            // The keyboard is in use until the next click.
+            if (focusFromKeyboard)
+                clickWatch.start();
 
             ComponentType::focusGained (cause);
 
@@ -79,6 +93,7 @@ namespace tavoli
 
         void mouseDown (const juce::MouseEvent& e) override
         {
+            clickWatch.stop();
             focusFromKeyboard = false;
             this->repaint();
             ComponentType::mouseDown (e);
@@ -88,10 +103,13 @@ namespace tavoli
         {
             if constexpr (std::is_base_of_v<juce::Button, ComponentType>)
             {
-                const auto mods = key.getModifiers();
-
-                if (key.isKeyCode (juce::KeyPress::spaceKey) && ! (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown()))
+                if (key.isKeyCode (juce::KeyPress::spaceKey) || key.isKeyCode (juce::KeyPress::returnKey))
                 {
+                    const auto mods = key.getModifiers();
+
+                    if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown() || ! showsKeyboardFocus())
+                        return false;
+
                     if (this->isEnabled())
                         this->triggerClick();
 
@@ -136,5 +154,41 @@ namespace tavoli
 
         float focusRingCornerSize = 4.0f;
         bool focusFromKeyboard = false;
+
+    private:
+        /** While the keyboard is in use, looks out for the next mouse click in any of the
+            process's windows, which ends it. */
+        struct ClickWatch : private juce::MouseListener
+        {
+            explicit ClickWatch (KeyboardFocusMarker& o) : owner (o) {}
+
+            void start()
+            {
+                if (! watching)
+                    juce::Desktop::getInstance().addGlobalMouseListener (this);
+
+                watching = true;
+            }
+
+            void stop()
+            {
+                if (watching)
+                    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+
+                watching = false;
+            }
+
+            void mouseDown (const juce::MouseEvent&) override
+            {
+                stop();
+                owner.focusFromKeyboard = false;
+                owner.repaint();
+            }
+
+            KeyboardFocusMarker& owner;
+            bool watching = false;
+        };
+
+        ClickWatch clickWatch { *this };
     };
 }

@@ -32,8 +32,13 @@ namespace tavoli::focus
 
     bool keepOverlayKey (juce::Component& overlay, const juce::KeyPress& key)
     {
-        return moveFocusInside (overlay, key)
-            || key.isKeyCode (juce::KeyPress::returnKey)
-            || key.isKeyCode (juce::KeyPress::spaceKey);
+        if (moveFocusInside (overlay, key))
+            return true;
+
+        if (! key.isKeyCode (juce::KeyPress::returnKey) && ! key.isKeyCode (juce::KeyPress::spaceKey))
+            return false;
+
+        auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+        return field != nullptr && overlay.isParentOf (field);
     }
 }

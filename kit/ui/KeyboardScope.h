@@ -18,7 +18,9 @@ namespace tavoli::focus
     bool moveFocusInside (juce::Component& container, const juce::KeyPress& key);
 
     /** An overlay's answer to a key that none of its controls used: Tab and Shift+Tab move
-        inside it, Return and Space are kept, so that nothing behind the overlay (nor the host)
-        acts on them. Other keys return false. */
+        inside it, and a Return or Space typed into one of its text fields stays there, so that
+        no shortcut of the host acts while the user types. Other keys return false: the focus
+        is inside the overlay, so they cannot reach the controls behind it, and go on to the
+        host (Space runs its transport). */
     bool keepOverlayKey (juce::Component& overlay, const juce::KeyPress& key);
 }

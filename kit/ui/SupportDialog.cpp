@@ -311,7 +311,7 @@ namespace tavoli
         }
 
         // Return in the one-line address field ends here too, so no shortcut of the host acts
-        // on it while the user types.
+        // on it while the user types; a Return or Space outside the fields goes on to the host.
         return focus::keepOverlayKey (*this, key);
     }
 

@@ -327,7 +327,7 @@ bool ThemePicker::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    // Tab stays among the picker's controls; nothing behind the panel gets Return or Space.
+    // Tab stays among the picker's controls.
     return focus::keepOverlayKey (*this, key);
 }
 

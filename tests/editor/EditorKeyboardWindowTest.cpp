@@ -270,7 +270,7 @@ TEST_F (EditorKeyboard, TabFollowsTheLayout)
     }
 }
 
-// A focused button is pressed by Space as by Return.
+// A button reached with Tab is pressed by Space as by Return.
 TEST_F (EditorKeyboard, SpaceAndReturnPressTheFocusedButton)
 {
     Harness harness;
@@ -278,7 +278,8 @@ TEST_F (EditorKeyboard, SpaceAndReturnPressTheFocusedButton)
     ShownWindow shown (editor);
     ASSERT_TRUE (showEditor (shown, editor));
 
-    ASSERT_TRUE (holdFocus (*findButton (editor, "Enabled")));
+    ASSERT_TRUE (holdFocus (editor.getDisplayMenu()->getThemeButton()));
+    ASSERT_TRUE (tabTo ("Enabled"));
     ASSERT_TRUE (enabled (harness));
 
     ASSERT_TRUE (press ("space"));
@@ -286,7 +287,7 @@ TEST_F (EditorKeyboard, SpaceAndReturnPressTheFocusedButton)
     ASSERT_TRUE (press ("Return"));
     EXPECT_TRUE (message_pump::until ([&] { return enabled (harness); }, 3000)) << "Return did not press \"Enabled\"";
 
-    ASSERT_TRUE (holdFocus (*findButton (editor, "Re-arm Notes")));
+    ASSERT_TRUE (tabTo ("Re-arm Notes"));
 
     const auto heldAfterABlock = [&]
     {
@@ -307,10 +308,122 @@ TEST_F (EditorKeyboard, SpaceAndReturnPressTheFocusedButton)
     EXPECT_TRUE (enabled (harness));
 }
 
+namespace
+{
+    /** A real key press, wherever the keyboard focus is, and a moment for it to arrive. */
+    bool pressAnywhere (const char* key)
+    {
+        if (! testing_input::pressKey (key))
+            return false;
+
+        message_pump::run (200);
+        return true;
+    }
+}
+
+// A key Sostra does not use goes on to the host, whose transport Space runs. A click leaves no
+// control holding Space or Return, not the one clicked nor one reached with Tab before; a
+// button takes them only when the user reached it with the keyboard. An overlay opened by a
+// click keeps Tab and Escape but lets Space go; the welcome card, focused as it opens, lets
+// Space and Return go without touching the consent.
+TEST_F (EditorKeyboard, KeysSostraDoesNotUseGoOnToTheHost)
+{
+    const auto reachesTheWindow = [] (KeysReachingTheWindow& keys, const char* key, int keyCode)
+    {
+        keys.keys.clear();
+        return pressAnywhere (key) && message_pump::until ([&] { return keys.saw (keyCode); }, 3000);
+    };
+
+    {
+        Harness harness;
+        auto& editor = harness.openEditor();
+        ShownWindow shown (editor);
+        KeysReachingTheWindow keys (shown.window);
+        ASSERT_TRUE (showEditor (shown, editor));
+
+        auto& enabledButton = *findButton (editor, "Enabled");
+        ASSERT_TRUE (shown.clickUntil (enabledButton, [&] { return ! enabled (harness); })) << "the click bypasses";
+
+        EXPECT_TRUE (reachesTheWindow (keys, "space", juce::KeyPress::spaceKey)) << "Space after a click";
+        EXPECT_TRUE (reachesTheWindow (keys, "Return", juce::KeyPress::returnKey)) << "Return after a click";
+        EXPECT_FALSE (enabled (harness)) << "a key pressed the clicked button";
+
+        // Reached with Tab, the button takes Space.
+        ASSERT_TRUE (holdFocus (editor.getDisplayMenu()->getThemeButton()));
+        ASSERT_TRUE (tabTo ("Enabled"));
+        keys.keys.clear();
+        ASSERT_TRUE (press ("space"));
+        EXPECT_TRUE (message_pump::until ([&] { return enabled (harness); }, 3000)) << "Space did not press it";
+        EXPECT_FALSE (keys.saw (juce::KeyPress::spaceKey));
+
+        // A click anywhere, here beside the controls, ends the keyboard's turn.
+        ASSERT_TRUE (testing_input::click (shown.onScreen (editor, { editor.getWidth() / 2, editor.getHeight() / 2 })));
+        message_pump::run (200);
+        EXPECT_TRUE (reachesTheWindow (keys, "space", juce::KeyPress::spaceKey)) << "Space after a click beside";
+        EXPECT_TRUE (enabled (harness)) << "Space pressed the button reached with Tab before the click";
+
+        // Overlays opened by a click.
+        struct Overlay
+        {
+            const char* name;
+            juce::Component* opener;
+            std::function<juce::Component* ()> overlay;
+        };
+
+        const Overlay overlays[]
+        {
+            { "picker", &editor.getDisplayMenu()->getThemeButton(),
+              [&]() -> juce::Component* { return editor.getDisplayMenu()->getThemeButton().picker.get(); } },
+            { "help panel", findButton (editor, "?"),
+              [&]() -> juce::Component* { return editor.getHelpDialog()->isVisible() ? editor.getHelpDialog() : nullptr; } },
+        };
+
+        for (const auto& o : overlays)
+        {
+            SCOPED_TRACE (o.name);
+            ASSERT_TRUE (shown.clickUntil (*o.opener, [&] { return o.overlay() != nullptr && o.overlay()->hasKeyboardFocus (true); }));
+            juce::Component::SafePointer<juce::Component> overlay (o.overlay());
+
+            EXPECT_TRUE (reachesTheWindow (keys, "space", juce::KeyPress::spaceKey)) << "Space was swallowed";
+            EXPECT_TRUE (overlay != nullptr && overlay->isShowing());
+            EXPECT_TRUE (enabled (harness));
+
+            keys.keys.clear();
+            ASSERT_TRUE (pressAnywhere ("Tab"));
+            EXPECT_TRUE (overlay != nullptr && overlay->hasKeyboardFocus (true)) << "Tab left it for " << describe (focused());
+            EXPECT_FALSE (keys.saw (juce::KeyPress::tabKey));
+
+            ASSERT_TRUE (pressAnywhere ("Escape"));
+            EXPECT_TRUE (message_pump::until ([&] { return overlay == nullptr || ! overlay->isShowing(); }, 3000)) << "Escape did not close it";
+        }
+    }
+
+    {
+        Harness::Options options;
+        options.welcomeSeen = false;
+        Harness harness (options);
+        auto& editor = harness.openEditor();
+        ShownWindow shown (editor);
+        KeysReachingTheWindow keys (shown.window);
+        editorUnderTest = &editor;
+        ASSERT_TRUE (shown.waitUntilShowing());
+
+        auto* welcome = editor.getWelcomeDialog();
+        auto& consent = welcome->getConsentToggle();
+        ASSERT_TRUE (message_pump::until ([&] { return consent.hasKeyboardFocus (false); }, 5000)) << describe (focused());
+        const auto before = consent.getToggleState();
+
+        EXPECT_TRUE (reachesTheWindow (keys, "space", juce::KeyPress::spaceKey));
+        EXPECT_TRUE (reachesTheWindow (keys, "Return", juce::KeyPress::returnKey));
+        EXPECT_EQ (consent.getToggleState(), before) << "a key meant for the host changed the consent";
+        EXPECT_TRUE (welcome->isShowing());
+    }
+}
+
 // Each overlay keeps the keys while it is open: Tab and Shift+Tab go round its own controls,
-// Return and Space act on the focused one only (here its toggle, pressed twice), nothing
-// behind it or above it (the host) sees them, and when it closes the focus is back on what
-// opened it.
+// Return and Space act on the focused one when Tab reached it (here its toggle, pressed
+// twice), nothing behind it or above it (the host) sees them then, and when it closes the
+// focus is back on what opened it.
 TEST_F (EditorKeyboard, EachOverlayKeepsTheKeyboard)
 {
     struct Case
@@ -326,7 +439,7 @@ TEST_F (EditorKeyboard, EachOverlayKeepsTheKeyboard)
 
     const auto openHelp = [] (TenuvoEditor& editor) -> juce::Component*
     {
-        return holdFocus (*findButton (editor, "?")) && press ("Return") ? editor.getHelpDialog() : nullptr;
+        return holdFocus (editor.getDisplayMenu()->getThemeButton()) && tabTo ("?") && press ("Return") ? editor.getHelpDialog() : nullptr;
     };
 
     const Case cases[]
@@ -334,7 +447,7 @@ TEST_F (EditorKeyboard, EachOverlayKeepsTheKeyboard)
         { "picker", false,
           [] (TenuvoEditor& editor) -> juce::Component*
           {
-              if (! holdFocus (editor.getDisplayMenu()->getThemeButton()) || ! press ("Return"))
+              if (! holdFocus (*findButton (editor, "?")) || ! tabTo ("Theme") || ! press ("Return"))
                   return nullptr;
 
               return editor.getDisplayMenu()->getThemeButton().picker.get();
@@ -355,7 +468,7 @@ TEST_F (EditorKeyboard, EachOverlayKeepsTheKeyboard)
               auto* help = openHelp (editor);
 
               if (help == nullptr || ! message_pump::until ([help] { return help->hasKeyboardFocus (true); }, 3000)
-                  || ! holdFocus (editor.getHelpDialog()->getEmailButton()) || ! press ("Return"))
+                  || ! tabTo ("Email") || ! press ("Return"))
                   return nullptr;
 
               return editor.getSupportDialog();
@@ -499,9 +612,11 @@ TEST_F (EditorKeyboard, TheSupportFormGivesTheFocusToTheHelpButtonWhenThePanelIs
 
     auto* help = editor.getHelpDialog();
     auto* support = editor.getSupportDialog();
-    ASSERT_TRUE (holdFocus (*findButton (editor, "?")));
+    ASSERT_TRUE (holdFocus (editor.getDisplayMenu()->getThemeButton()));
+    ASSERT_TRUE (tabTo ("?"));
     ASSERT_TRUE (press ("Return"));
-    ASSERT_TRUE (holdFocus (help->getEmailButton()));
+    ASSERT_TRUE (message_pump::until ([help] { return help->hasKeyboardFocus (true); }, 3000));
+    ASSERT_TRUE (tabTo ("Email"));
     ASSERT_TRUE (press ("Return"));
     ASSERT_TRUE (message_pump::until ([&] { return support->isShowing() && support->hasKeyboardFocus (true); }));
 
@@ -523,7 +638,8 @@ TEST_F (EditorKeyboard, AnOpenMenuKeepsTab)
     auto* display = editor.getDisplayMenu();
     const auto menuOpen = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; };
 
-    ASSERT_TRUE (holdFocus (*display));
+    ASSERT_TRUE (holdFocus (editor.getDisplayMenu()->getThemeButton()));
+    ASSERT_TRUE (tabTo ("Display"));
     ASSERT_TRUE (press ("Return"));
     ASSERT_TRUE (message_pump::until (menuOpen, 3000)) << "the menu did not open";
 
