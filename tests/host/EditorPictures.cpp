@@ -6,7 +6,7 @@
 //
 // writes into the folder: welcome.png (the editor as it opens on first use), main.png (after
 // Continue on the welcome card), help.png (after a click on "?"), and points.json with the
-// centres of Continue and "?" in the editor's pixels.
+// centres of Continue, "?" and "Enabled" in the editor's pixels.
 #include "editor/TenuvoEditor.h"
 #include "kit/ui/WelcomeDialog.h"
 #include "support/TemporaryHome.h"
@@ -58,14 +58,16 @@ namespace
         auto* editor = dynamic_cast<TenuvoEditor*> (created.get());
         auto* welcome = editor != nullptr ? editor->getWelcomeDialog() : nullptr;
         auto* help = editor != nullptr ? dynamic_cast<juce::Button*> (findNamed (*editor, "?")) : nullptr;
+        auto* enabled = editor != nullptr ? findNamed (*editor, "Enabled") : nullptr;
 
-        if (welcome == nullptr || help == nullptr || ! welcome->isVisible())
+        if (welcome == nullptr || help == nullptr || enabled == nullptr || ! welcome->isVisible())
             return 2;
 
         auto& continueButton = welcome->getContinueButton();
         auto* object = new juce::DynamicObject();
         object->setProperty ("continue", point (*editor, continueButton));
         object->setProperty ("help", point (*editor, *help));
+        object->setProperty ("enabled", point (*editor, *enabled));
 
         bool ok = write (render (*editor), folder.getChildFile ("welcome.png"));
         continueButton.onClick();

@@ -9,6 +9,15 @@
  #include "ServiceRedirect.h"
 #endif
 
+#if JUCE_WINDOWS
+ #include "PlainHostWindow.h"
+ #include <pluginterfaces/gui/iplugview.h>
+ #include <pluginterfaces/vst/ivstaudioprocessor.h>
+ #include <pluginterfaces/vst/ivstcomponent.h>
+ #include <pluginterfaces/vst/ivsteditcontroller.h>
+ #include <pluginterfaces/vst/ivstmessage.h>
+#endif
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/base/ipluginbase.h>
 
@@ -16,7 +25,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <optional>
 
 using namespace testing_midi;
 
@@ -398,7 +409,7 @@ namespace
     struct PredictedPictures
     {
         juce::Image welcome, main, help;
-        juce::Point<int> continueCentre, helpCentre;
+        juce::Point<int> continueCentre, helpCentre, enabledCentre;
 
         bool load()
         {
@@ -427,6 +438,7 @@ namespace
 
             continueCentre = pointOf ("continue");
             helpCentre = pointOf ("help");
+            enabledCentre = pointOf ("enabled");
             return exitCode == 0 && welcome.isValid() && main.isValid() && help.isValid() && ! continueCentre.isOrigin();
         }
     };
@@ -607,6 +619,173 @@ TEST_F (Vst3Host, WithOpenGLChosenTheEditorShowsWithinSeconds)
     EXPECT_TRUE (open.captureUntil (shot, painted, 5000)) << showsTheChange (shot, black (pictures.welcome), pictures.welcome);
     keep (shot, "Vst3HostEditorOpenGL.png");
 }
+
+#if JUCE_WINDOWS
+namespace
+{
+    /** The plug-in's component and edit controller made from the raw factory and connected to
+        each other, and the controller's editor view, as a host that is not JUCE makes them. */
+    struct RawEditor
+    {
+        explicit RawEditor (Steinberg::IPluginFactory& factory)
+        {
+            using namespace Steinberg;
+
+            for (int32 i = 0; i < factory.countClasses() && component == nullptr; ++i)
+            {
+                PClassInfo info;
+
+                if (factory.getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+                    factory.createInstance (info.cid, Vst::IComponent::iid, (void**) &component);
+            }
+
+            TUID controllerId {};
+
+            if (component == nullptr || component->initialize (nullptr) != kResultOk
+                || component->getControllerClassId (controllerId) != kResultOk
+                || factory.createInstance (controllerId, Vst::IEditController::iid, (void**) &controller) != kResultOk
+                || controller->initialize (nullptr) != kResultOk)
+                return;
+
+            component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint);
+            controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint);
+
+            if (componentPoint == nullptr || controllerPoint == nullptr)
+                return;
+
+            componentPoint->connect (controllerPoint);
+            controllerPoint->connect (componentPoint);
+            view = controller->createView (Vst::ViewType::kEditor);
+        }
+
+        ~RawEditor()
+        {
+            if (view != nullptr)
+            {
+                if (attachedTo != nullptr)
+                    view->removed();
+
+                view->release();
+            }
+
+            if (componentPoint != nullptr && controllerPoint != nullptr)
+            {
+                componentPoint->disconnect (controllerPoint);
+                controllerPoint->disconnect (componentPoint);
+            }
+
+            for (auto* point : { componentPoint, controllerPoint })
+                if (point != nullptr)
+                    point->release();
+
+            if (controller != nullptr)
+            {
+                controller->terminate();
+                controller->release();
+            }
+
+            if (component != nullptr)
+            {
+                component->terminate();
+                component->release();
+            }
+        }
+
+        bool attachTo (void* parent)
+        {
+            if (view == nullptr || view->attached (parent, Steinberg::kPlatformTypeHWND) != Steinberg::kResultOk)
+                return false;
+
+            attachedTo = parent;
+            return true;
+        }
+
+        juce::Rectangle<int> size() const
+        {
+            Steinberg::ViewRect r;
+            return view != nullptr && view->getSize (&r) == Steinberg::kResultOk ? juce::Rectangle<int> (r.getWidth(), r.getHeight())
+                                                                                : juce::Rectangle<int>();
+        }
+
+        /** The normalised value of the parameter so named, as the host reads it. */
+        std::optional<double> parameter (const char* name) const
+        {
+            for (Steinberg::int32 i = 0; controller != nullptr && i < controller->getParameterCount(); ++i)
+            {
+                Steinberg::Vst::ParameterInfo info {};
+
+                if (controller->getParameterInfo (i, info) == Steinberg::kResultOk
+                    && juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) info.title)) == name)
+                    return controller->getParamNormalized (info.id);
+            }
+
+            return {};
+        }
+
+        Steinberg::Vst::IComponent* component = nullptr;
+        Steinberg::Vst::IEditController* controller = nullptr;
+        Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
+        Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
+        Steinberg::IPlugView* view = nullptr;
+        void* attachedTo = nullptr;
+    };
+}
+
+// In a host's own plain window, Space and Return pressed after a click on "Enabled" are the
+// host's: the plug-in's window passes them on to its parent, the host's window, and "Enabled"
+// stays as the click left it.
+TEST_F (Vst3Host, KeysTheEditorDoesNotUseReachTheHostsOwnWindow)
+{
+    PredictedPictures pictures;
+    ASSERT_TRUE (pictures.load());
+    ASSERT_FALSE (pictures.enabledCentre.isOrigin());
+    productSettings().deleteFile();   // a first use: the welcome card shows, and Continue takes it away
+
+    RawModule raw;
+    ASSERT_NE (raw.factory, nullptr);
+
+    {
+        RawEditor plugin (*raw.factory);
+        ASSERT_NE (plugin.view, nullptr) << "no editor view";
+        ASSERT_EQ (plugin.size(), pictures.welcome.getBounds());
+
+        PlainHostWindow host (plugin.size().withPosition (60, 60));
+        ASSERT_NE (host.nativeHandle(), nullptr);
+        ASSERT_TRUE (plugin.attachTo (host.nativeHandle()));
+
+        const auto screenArea = plugin.size() + host.clientOrigin();
+        const auto shows = [&] (const juce::Image& from, const juce::Image& to)
+        {
+            return message_pump::until ([&]
+            {
+                message_pump::run (50);
+                return showsTheChange (testing_screen::capture (screenArea), from, to) >= mostPixels;
+            }, 10000);
+        };
+
+        ASSERT_TRUE (shows (pictures.main, pictures.welcome)) << "the plug-in's view did not show";
+        ASSERT_TRUE (testing_input::click (host.clientOrigin() + pictures.continueCentre));
+        ASSERT_TRUE (shows (pictures.welcome, pictures.main)) << "the welcome card did not go";
+
+        ASSERT_EQ (plugin.parameter ("Enabled"), std::optional<double> (1.0));
+        ASSERT_TRUE (testing_input::click (host.clientOrigin() + pictures.enabledCentre));
+        ASSERT_TRUE (message_pump::until ([&] { return plugin.parameter ("Enabled") == std::optional<double> (0.0); }, 5000))
+            << "the click did not bypass";
+
+        for (auto [key, virtualKey] : { std::pair { "space", PlainHostWindow::spaceKey }, std::pair { "Return", PlainHostWindow::returnKey } })
+        {
+            SCOPED_TRACE (key);
+            host.forgetKeys();
+            ASSERT_TRUE (testing_input::pressKey (key));
+            EXPECT_TRUE (message_pump::until ([&] { return host.sawKeyDown (virtualKey); }, 3000)) << "the host's window never saw it";
+            message_pump::run (200);
+            EXPECT_EQ (plugin.parameter ("Enabled"), std::optional<double> (0.0)) << "the key pressed \"Enabled\"";
+        }
+    }
+
+    message_pump::run (100);
+}
+#endif
 
 #if JUCE_LINUX
 namespace
