@@ -182,6 +182,13 @@ namespace
             timerCallback();
         }
 
+        /** On the screen from this moment, a whole wait without a first frame. */
+        void drawNothingForTheWholeWait (juce::uint32 from)
+        {
+            poll (from, true, false);
+            poll (from + firstFrameTimeoutMs, true, false);
+        }
+
         bool drawn = false, onScreen = false;
         juce::uint32 now = 0;
     };
@@ -279,8 +286,7 @@ TEST (OpenGLRenderingFirstFrame, GivingUpKeepsTheStoredChoiceAndASwitchOnWaitsAg
     rendering.applyStartupChoice();
     ASSERT_TRUE (rendering.isOn());
 
-    rendering.poll (100, true, false);
-    rendering.poll (100 + OpenGLRendering::firstFrameTimeoutMs, true, false);
+    rendering.drawNothingForTheWholeWait (100);
     ASSERT_FALSE (rendering.isOn());
     EXPECT_EQ (settingsFileOf (folder).loadFileAsString(), "{\"ui\":{\"openGL\":true}}");
 
@@ -309,8 +315,7 @@ TEST (OpenGLRenderingFirstFrame, EditorsOpenedAfterAGiveUpStartInSoftwareUntilTh
         WatchedRendering first (editor, folder, {});
         first.applyStartupChoice();
         ASSERT_TRUE (first.isOn());
-        first.poll (100, true, false);
-        first.poll (100 + OpenGLRendering::firstFrameTimeoutMs, true, false);
+        first.drawNothingForTheWholeWait (100);
         ASSERT_FALSE (first.isOn());
     }
 
