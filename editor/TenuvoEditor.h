@@ -3,6 +3,7 @@
 #include "NoteSpiral.h"
 #include "kit/ui/BrandTitle.h"
 #include "kit/ui/EditorScaling.h"
+#include "kit/ui/HostKeys.h"
 #include "kit/ui/KeyboardFocusMarker.h"
 #include "kit/ui/PopupMenuPlacement.h"
 #include "kit/ui/QueuedInputDispatch.h"
@@ -220,6 +221,10 @@ private:
 
     // Input that JUCE's Linux message loop would leave waiting in the X queue reaches the editor.
     tavoli::QueuedInputDispatch queuedInput;
+
+    // In a plug-in host, the keys no control uses go on to the host's window.
+    tavoli::HostKeys hostKeys { *this, processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone
+                                           && processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TenuvoEditor)
 };

@@ -5,9 +5,13 @@
 //   SostraEditorPictures <folder>
 //
 // writes into the folder: welcome.png (the editor as it opens on first use), main.png (after
-// Continue on the welcome card), help.png (after a click on "?"), and points.json with the
-// centres of Continue, "?" and "Enabled" in the editor's pixels.
+// Continue on the welcome card), help.png (after a click on "?"), support.png (after a click on
+// the help panel's e-mail button), supportTyped.png (with "keys stay" in its address field), and
+// points.json with the centres of Continue, "?", "Enabled" and that e-mail button in the
+// editor's pixels.
 #include "editor/TenuvoEditor.h"
+#include "kit/ui/HelpDialog.h"
+#include "kit/ui/SupportDialog.h"
 #include "kit/ui/WelcomeDialog.h"
 #include "support/TemporaryHome.h"
 #include "support/TestFont.h"
@@ -73,7 +77,20 @@ namespace
         continueButton.onClick();
         ok = ok && write (render (*editor), folder.getChildFile ("main.png"));
         help->onClick();
-        ok = ok && write (render (*editor), folder.getChildFile ("help.png"))
+        ok = ok && write (render (*editor), folder.getChildFile ("help.png"));
+
+        auto* helpDialog = editor->getHelpDialog();
+        auto* supportDialog = editor->getSupportDialog();
+
+        if (helpDialog == nullptr || supportDialog == nullptr)
+            return 2;
+
+        auto& emailButton = helpDialog->getEmailButton();
+        object->setProperty ("email", point (*editor, emailButton));
+        emailButton.onClick();
+        ok = ok && supportDialog->isVisible() && write (render (*editor), folder.getChildFile ("support.png"));
+        supportDialog->getEmailEditor().setText ("keys stay", false);
+        ok = ok && write (render (*editor), folder.getChildFile ("supportTyped.png"))
                 && folder.getChildFile ("points.json").replaceWithText (juce::JSON::toString (juce::var (object)));
 
         return ok ? 0 : 1;

@@ -1,19 +1,46 @@
 #include "PlainHostWindow.h"
+#include "support/MessagePump.h"
+
+#include <pluginterfaces/gui/iplugview.h>
 
 #include <windows.h>
-
-#include <algorithm>
-#include <vector>
 
 struct PlainHostWindow::Native
 {
     static LRESULT CALLBACK procedure (HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (message == WM_KEYDOWN)
-            if (auto* self = reinterpret_cast<Native*> (::GetWindowLongPtrW (hwnd, GWLP_USERDATA)))
-                self->keysDown.push_back ((int) wParam);
+        if (auto* self = reinterpret_cast<Native*> (::GetWindowLongPtrW (hwnd, GWLP_USERDATA)))
+            self->record (message, wParam);
 
         return ::DefWindowProcW (hwnd, message, wParam, lParam);
+    }
+
+    void record (UINT message, WPARAM wParam)
+    {
+        const auto isControl = wParam == VK_CONTROL || wParam == VK_LCONTROL || wParam == VK_RCONTROL;
+
+        switch (message)
+        {
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN:
+                keys.push_back ({ Key::Kind::down, (int) wParam, ctrlHeld });
+                ctrlHeld = ctrlHeld || isControl;
+                break;
+
+            case WM_CHAR:
+            case WM_SYSCHAR:
+                keys.push_back ({ Key::Kind::character, (int) wParam, ctrlHeld });
+                break;
+
+            case WM_KEYUP:
+            case WM_SYSKEYUP:
+                keys.push_back ({ Key::Kind::up, (int) wParam, ctrlHeld });
+                ctrlHeld = ctrlHeld && ! isControl;
+                break;
+
+            default:
+                break;
+        }
     }
 
     static const wchar_t* registeredClass()
@@ -34,8 +61,17 @@ struct PlainHostWindow::Native
     }
 
     HWND hwnd = nullptr;
-    std::vector<int> keysDown;
+    std::vector<Key> keys;
+
+    // Ctrl as the messages that reached the window have it: a host reads its key state so.
+    bool ctrlHeld = false;
 };
+
+const int PlainHostWindow::space = VK_SPACE;
+const int PlainHostWindow::returnKey = VK_RETURN;
+const int PlainHostWindow::tab = VK_TAB;
+const int PlainHostWindow::escape = VK_ESCAPE;
+const int PlainHostWindow::letterS = 'S';
 
 PlainHostWindow::PlainHostWindow (juce::Rectangle<int> clientArea)
     : native (std::make_unique<Native>())
@@ -52,6 +88,7 @@ PlainHostWindow::PlainHostWindow (juce::Rectangle<int> clientArea)
         ::SetWindowLongPtrW (native->hwnd, GWLP_USERDATA, (LONG_PTR) native.get());
         ::ShowWindow (native->hwnd, SW_SHOW);
         ::SetForegroundWindow (native->hwnd);
+        ::SetFocus (native->hwnd);
     }
 }
 
@@ -66,6 +103,18 @@ void* PlainHostWindow::nativeHandle() const
     return native->hwnd;
 }
 
+const char* PlainHostWindow::platformType()
+{
+    return Steinberg::kPlatformTypeHWND;
+}
+
+// The thread's message loop serves the plug-in's windows: no run loop to offer, and the view
+// keeps the size it asks for.
+Steinberg::IPlugFrame* PlainHostWindow::frame()
+{
+    return nullptr;
+}
+
 juce::Point<int> PlainHostWindow::clientOrigin() const
 {
     POINT p {};
@@ -73,12 +122,18 @@ juce::Point<int> PlainHostWindow::clientOrigin() const
     return { (int) p.x, (int) p.y };
 }
 
-bool PlainHostWindow::sawKeyDown (int virtualKey) const
+const std::vector<PlainHostWindow::Key>& PlainHostWindow::keys() const
 {
-    return std::find (native->keysDown.begin(), native->keysDown.end(), virtualKey) != native->keysDown.end();
+    return native->keys;
 }
 
 void PlainHostWindow::forgetKeys()
 {
-    native->keysDown.clear();
+    native->keys.clear();
+}
+
+void PlainHostWindow::step()
+{
+    if (! juce::dispatchNextMessageOnSystemQueue (true))
+        juce::Thread::sleep (1);
 }

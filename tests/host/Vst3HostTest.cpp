@@ -9,14 +9,13 @@
  #include "ServiceRedirect.h"
 #endif
 
-#if JUCE_WINDOWS
- #include "PlainHostWindow.h"
- #include <pluginterfaces/gui/iplugview.h>
- #include <pluginterfaces/vst/ivstaudioprocessor.h>
- #include <pluginterfaces/vst/ivstcomponent.h>
- #include <pluginterfaces/vst/ivsteditcontroller.h>
- #include <pluginterfaces/vst/ivstmessage.h>
-#endif
+#include "PlainHostWindow.h"
+
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -28,6 +27,8 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <string>
+#include <tuple>
 
 using namespace testing_midi;
 
@@ -408,8 +409,8 @@ namespace
         window through (tests/host/EditorPictures.cpp), and where the clicks go. */
     struct PredictedPictures
     {
-        juce::Image welcome, main, help;
-        juce::Point<int> continueCentre, helpCentre, enabledCentre;
+        juce::Image welcome, main, help, support, supportTyped;
+        juce::Point<int> continueCentre, helpCentre, enabledCentre, emailCentre;
 
         bool load()
         {
@@ -427,6 +428,8 @@ namespace
             welcome = juce::ImageFileFormat::loadFrom (folder.getChildFile ("welcome.png"));
             main = juce::ImageFileFormat::loadFrom (folder.getChildFile ("main.png"));
             help = juce::ImageFileFormat::loadFrom (folder.getChildFile ("help.png"));
+            support = juce::ImageFileFormat::loadFrom (folder.getChildFile ("support.png"));
+            supportTyped = juce::ImageFileFormat::loadFrom (folder.getChildFile ("supportTyped.png"));
             const auto points = juce::JSON::parse (folder.getChildFile ("points.json"));
             folder.deleteRecursively();
 
@@ -439,7 +442,9 @@ namespace
             continueCentre = pointOf ("continue");
             helpCentre = pointOf ("help");
             enabledCentre = pointOf ("enabled");
-            return exitCode == 0 && welcome.isValid() && main.isValid() && help.isValid() && ! continueCentre.isOrigin();
+            emailCentre = pointOf ("email");
+            return exitCode == 0 && welcome.isValid() && main.isValid() && help.isValid() && support.isValid()
+                && supportTyped.isValid() && ! continueCentre.isOrigin();
         }
     };
 
@@ -620,7 +625,6 @@ TEST_F (Vst3Host, WithOpenGLChosenTheEditorShowsWithinSeconds)
     keep (shot, "Vst3HostEditorOpenGL.png");
 }
 
-#if JUCE_WINDOWS
 namespace
 {
     /** The plug-in's component and edit controller made from the raw factory and connected to
@@ -662,9 +666,7 @@ namespace
         {
             if (view != nullptr)
             {
-                if (attachedTo != nullptr)
-                    view->removed();
-
+                detach();
                 view->release();
             }
 
@@ -691,13 +693,30 @@ namespace
             }
         }
 
-        bool attachTo (void* parent)
+        /** As a host attaches a view: its frame first, then its window. */
+        bool attachTo (PlainHostWindow& host)
         {
-            if (view == nullptr || view->attached (parent, Steinberg::kPlatformTypeHWND) != Steinberg::kResultOk)
+            if (view == nullptr)
                 return false;
 
-            attachedTo = parent;
+            if (auto* frame = host.frame())
+                view->setFrame (frame);
+
+            if (view->attached (host.nativeHandle(), PlainHostWindow::platformType()) != Steinberg::kResultOk)
+                return false;
+
+            attached = true;
             return true;
+        }
+
+        /** As a host removes a view, while its window is still there. */
+        void detach()
+        {
+            if (attached)
+                view->removed();
+
+            view->setFrame (nullptr);
+            attached = false;
         }
 
         juce::Rectangle<int> size() const
@@ -727,65 +746,189 @@ namespace
         Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
         Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
         Steinberg::IPlugView* view = nullptr;
-        void* attachedTo = nullptr;
+        bool attached = false;
+    };
+
+    /** What reached the host's window, for a failure message. */
+    std::string keysOf (const PlainHostWindow& host)
+    {
+        std::string text = "the host's window saw:";
+
+        for (const auto& k : host.keys())
+            text += std::string (k.kind == PlainHostWindow::Key::Kind::down ? " down " : k.kind == PlainHostWindow::Key::Kind::up ? " up " : " char ")
+                  + (k.ctrl ? "ctrl+" : "") + std::to_string (k.code);
+
+        return host.keys().empty() ? "the host's window saw no key" : text;
+    }
+
+    // Windows also sends a key's character as a message of its own.
+   #if JUCE_WINDOWS
+    constexpr bool charactersAreMessages = true;
+   #else
+    constexpr bool charactersAreMessages = false;
+   #endif
+
+    class Vst3HostKeys : public Vst3Host,
+                         public ::testing::WithParamInterface<const char*>
+    {
     };
 }
 
-// In a host's own plain window, Space and Return pressed after a click on "Enabled" are the
-// host's: the plug-in's window passes them on to its parent, the host's window, and "Enabled"
-// stays as the click left it.
-TEST_F (Vst3Host, KeysTheEditorDoesNotUseReachTheHostsOwnWindow)
+// In a host's own plain window (not JUCE's), with real key presses, every key goes to one place:
+// the plug-in when one of its controls uses it, else the host's window, which receives the key
+// going down and up (and on Windows its character). Keys reach the plug-in's window with the
+// pointer over it and no click, and after a click in it. With software rendering and OpenGL
+// (which wine does not offer: there the plug-in renders in software either way).
+TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostsOwnWindow)
 {
+    using Kind = PlainHostWindow::Key::Kind;
+    const ScopedRendererChoice renderer (GetParam());
+
     PredictedPictures pictures;
     ASSERT_TRUE (pictures.load());
     ASSERT_FALSE (pictures.enabledCentre.isOrigin());
+    ASSERT_FALSE (pictures.emailCentre.isOrigin());
     productSettings().deleteFile();   // a first use: the welcome card shows, and Continue takes it away
 
     RawModule raw;
     ASSERT_NE (raw.factory, nullptr);
 
+    PlainHostWindow host (pictures.welcome.getBounds().withPosition (60, 60));
+    ASSERT_NE (host.nativeHandle(), nullptr);
+
     {
         RawEditor plugin (*raw.factory);
         ASSERT_NE (plugin.view, nullptr) << "no editor view";
         ASSERT_EQ (plugin.size(), pictures.welcome.getBounds());
+        ASSERT_TRUE (plugin.attachTo (host));
 
-        PlainHostWindow host (plugin.size().withPosition (60, 60));
-        ASSERT_NE (host.nativeHandle(), nullptr);
-        ASSERT_TRUE (plugin.attachTo (host.nativeHandle()));
+        const auto origin = host.clientOrigin();
+        const auto screenArea = plugin.size() + origin;
 
-        const auto screenArea = plugin.size() + host.clientOrigin();
         const auto shows = [&] (const juce::Image& from, const juce::Image& to)
         {
-            return message_pump::until ([&]
+            return host.until ([&]
             {
-                message_pump::run (50);
+                host.run (50);
                 return showsTheChange (testing_screen::capture (screenArea), from, to) >= mostPixels;
             }, 10000);
         };
 
+        // A real click, then the pointer leaves the view, so that no hover stays on the pictures.
+        const auto click = [&] (juce::Point<int> p)
+        {
+            const auto ok = testing_input::click (origin + p);
+            host.run (100);
+            return testing_input::moveTo (screenArea.getBottomRight() + juce::Point<int> (40, 40)) && ok;
+        };
+
+        const auto press = [&] (const char* key, const char* modifier = nullptr)
+        {
+            const auto ok = modifier != nullptr ? testing_input::pressKey (key, modifier) : testing_input::pressKey (key);
+            host.run (150);
+            return ok;
+        };
+
+        const auto reachesTheHost = [&] (int code, int character)
+        {
+            return host.until ([&]
+            {
+                return host.saw (Kind::down, code) && host.saw (Kind::up, code)
+                    && (! charactersAreMessages || host.saw (Kind::character, character));
+            }, 3000);
+        };
+
+        const auto enabled = [&] { return plugin.parameter ("Enabled").value_or (-1.0); };
+
         ASSERT_TRUE (shows (pictures.main, pictures.welcome)) << "the plug-in's view did not show";
-        ASSERT_TRUE (testing_input::click (host.clientOrigin() + pictures.continueCentre));
+
+        {
+            SCOPED_TRACE ("pointer over the view, no click");
+            ASSERT_TRUE (testing_input::moveTo (screenArea.getCentre()));
+            host.run (100);
+            host.forgetKeys();
+            ASSERT_TRUE (press ("space"));
+            EXPECT_TRUE (reachesTheHost (PlainHostWindow::space, ' ')) << keysOf (host);
+        }
+
+        ASSERT_TRUE (click (pictures.continueCentre));
         ASSERT_TRUE (shows (pictures.welcome, pictures.main)) << "the welcome card did not go";
 
-        ASSERT_EQ (plugin.parameter ("Enabled"), std::optional<double> (1.0));
-        ASSERT_TRUE (testing_input::click (host.clientOrigin() + pictures.enabledCentre));
-        ASSERT_TRUE (message_pump::until ([&] { return plugin.parameter ("Enabled") == std::optional<double> (0.0); }, 5000))
-            << "the click did not bypass";
-
-        for (auto [key, virtualKey] : { std::pair { "space", PlainHostWindow::spaceKey }, std::pair { "Return", PlainHostWindow::returnKey } })
         {
-            SCOPED_TRACE (key);
-            host.forgetKeys();
-            ASSERT_TRUE (testing_input::pressKey (key));
-            EXPECT_TRUE (message_pump::until ([&] { return host.sawKeyDown (virtualKey); }, 3000)) << "the host's window never saw it";
-            message_pump::run (200);
-            EXPECT_EQ (plugin.parameter ("Enabled"), std::optional<double> (0.0)) << "the key pressed \"Enabled\"";
+            SCOPED_TRACE ("after a click on \"Enabled\"");
+            ASSERT_EQ (enabled(), 1.0);
+            ASSERT_TRUE (click (pictures.enabledCentre));
+            ASSERT_TRUE (host.until ([&] { return enabled() == 0.0; }, 5000)) << "the click did not bypass";
+
+            for (auto [key, code, character] : { std::tuple { "space", PlainHostWindow::space, ' ' },
+                                                 std::tuple { "Return", PlainHostWindow::returnKey, '\r' } })
+            {
+                SCOPED_TRACE (key);
+                host.forgetKeys();
+                ASSERT_TRUE (press (key));
+                EXPECT_TRUE (reachesTheHost (code, character)) << keysOf (host);
+                EXPECT_EQ (enabled(), 0.0) << "the key pressed \"Enabled\"";
+            }
         }
+
+        {
+            SCOPED_TRACE ("Tab to \"Enabled\", then Space");
+            host.forgetKeys();
+
+            // Theme, Display, "?", "Enabled".
+            for (int i = 0; i < 4; ++i)
+                ASSERT_TRUE (press ("Tab"));
+
+            ASSERT_TRUE (press ("space"));
+            EXPECT_TRUE (host.until ([&] { return enabled() == 1.0; }, 3000)) << "Space did not press \"Enabled\"";
+            host.run (200);
+            EXPECT_TRUE (host.keys().empty()) << keysOf (host);
+        }
+
+        {
+            SCOPED_TRACE ("Escape closing the help panel");
+            ASSERT_TRUE (click (pictures.helpCentre));
+            ASSERT_TRUE (shows (pictures.main, pictures.help)) << "the help panel did not open";
+            host.forgetKeys();
+            ASSERT_TRUE (press ("Escape"));
+            EXPECT_TRUE (shows (pictures.help, pictures.main)) << "Escape did not close the help panel";
+            EXPECT_TRUE (host.keys().empty()) << keysOf (host);
+        }
+
+        {
+            SCOPED_TRACE ("typing into the support form's address field");
+            ASSERT_TRUE (click (pictures.helpCentre));
+            ASSERT_TRUE (shows (pictures.main, pictures.help)) << "the help panel did not open";
+            ASSERT_TRUE (click (pictures.emailCentre));
+            ASSERT_TRUE (shows (pictures.help, pictures.support)) << "the support form did not open";
+            host.forgetKeys();
+
+            for (auto* key : { "k", "e", "y", "s", "space", "s", "t", "a", "y" })
+                ASSERT_TRUE (press (key));
+
+            EXPECT_TRUE (shows (pictures.support, pictures.supportTyped)) << "the field does not show what was typed";
+            EXPECT_TRUE (host.keys().empty()) << keysOf (host);
+        }
+
+        {
+            SCOPED_TRACE ("Ctrl+S, which the plug-in does not use");
+            host.forgetKeys();
+            ASSERT_TRUE (press ("s", "Control_L"));
+            EXPECT_TRUE (host.until ([&] { return host.saw (Kind::down, PlainHostWindow::letterS, true)
+                                                && host.saw (Kind::up, PlainHostWindow::letterS); }, 3000))
+                << keysOf (host);
+        }
+
+        // As hosts do: the view goes before the window it is in.
+        plugin.detach();
+        host.run (100);
     }
 
-    message_pump::run (100);
+    host.run (100);
 }
-#endif
+
+INSTANTIATE_TEST_SUITE_P (Renderers, Vst3HostKeys, ::testing::Values ("0", "1"),
+                          [] (const auto& info) { return juce::String (info.param) == "0" ? "Software" : "OpenGL"; });
 
 #if JUCE_LINUX
 namespace

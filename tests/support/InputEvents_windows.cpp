@@ -37,11 +37,22 @@ namespace
         for (const auto& n : { Name { "Tab", VK_TAB }, Name { "Escape", VK_ESCAPE }, Name { "Return", VK_RETURN },
                                Name { "space", VK_SPACE }, Name { "Up", VK_UP }, Name { "Down", VK_DOWN },
                                Name { "Left", VK_LEFT }, Name { "Right", VK_RIGHT },
-                               Name { "Shift_L", VK_LSHIFT }, Name { "Shift_R", VK_RSHIFT } })
+                               Name { "Shift_L", VK_LSHIFT }, Name { "Shift_R", VK_RSHIFT },
+                               Name { "Control_L", VK_LCONTROL } })
             if (std::strcmp (n.name, keyName) == 0)
                 return n.key;
 
+        // A letter key: X names it by its lower-case letter.
+        if (keyName[0] >= 'a' && keyName[0] <= 'z' && keyName[1] == 0)
+            return (WORD) (keyName[0] - 'a' + 'A');
+
         return 0;
+    }
+
+    // The key's scan code, which a keyboard's own messages carry too.
+    WORD scanCode (WORD virtualKey)
+    {
+        return (WORD) ::MapVirtualKeyW (virtualKey, MAPVK_VK_TO_VSC);
     }
 }
 
@@ -84,6 +95,7 @@ bool pressKey (const char* keyName)
     INPUT inputs[2] {};
     inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
     inputs[0].ki.wVk = inputs[1].ki.wVk = key;
+    inputs[0].ki.wScan = inputs[1].ki.wScan = scanCode (key);
     inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
     return send (inputs, 2);
 }
@@ -101,7 +113,9 @@ bool pressKey (const char* keyName, const char* modifierName)
         input.type = INPUT_KEYBOARD;
 
     inputs[0].ki.wVk = inputs[3].ki.wVk = modifier;
+    inputs[0].ki.wScan = inputs[3].ki.wScan = scanCode (modifier);
     inputs[1].ki.wVk = inputs[2].ki.wVk = key;
+    inputs[1].ki.wScan = inputs[2].ki.wScan = scanCode (key);
     inputs[2].ki.dwFlags = inputs[3].ki.dwFlags = KEYEVENTF_KEYUP;
     return send (inputs, 4);
 }

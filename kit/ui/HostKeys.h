@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace tavoli
+{
+    /** Gives every key pressed in an editor inside a plug-in host to exactly one place: the
+        editor when one of its controls uses the key, else the host.
+
+        JUCE 7.0.5 keeps what no component uses: on Linux its X window drops the key (the host's
+        window never sees it, so Space no longer runs the transport once a click has put the X
+        focus into the plug-in), and on Windows it passes the key-down of a character key on to
+        the host before any component has seen it, so the host acts on keys the editor uses too.
+
+        This listens to the editor's window at the end of JUCE's key walk, where only the keys no
+        control used arrive. Tab and Shift+Tab stay with the editor and move its focus; every
+        other key press, and its release, goes on to the host's window that the editor's window
+        sits in: on Linux as an X key event sent to that window, on Windows as the same messages
+        posted to it. A key no component sees at all (a modifier key alone) goes on too.
+
+        Only while the editor is in a plug-in host: elsewhere (the Standalone, a test's window)
+        JUCE handles the keys as ever. */
+    class HostKeys : private juce::ComponentMovementWatcher,
+                     private juce::KeyListener
+    {
+    public:
+        /** inPluginHost: the editor is shown by a plug-in host, in a window of the host's. */
+        HostKeys (juce::Component& editor, bool inPluginHost);
+        ~HostKeys() override;
+
+        /** The host's window that a plug-in window sits in, and the raw key events of that
+            plug-in window: one implementation per platform. */
+        class Window;
+
+    private:
+        void componentMovedOrResized (bool, bool) override {}
+        void componentPeerChanged() override;
+        void componentVisibilityChanged() override {}
+        using juce::ComponentMovementWatcher::componentMovedOrResized;
+        using juce::ComponentMovementWatcher::componentVisibilityChanged;
+
+        bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+        bool keyStateChanged (bool isKeyDown, juce::Component* origin) override;
+
+        void attach();
+        void detach();
+
+        juce::Component& editor;
+        const bool inPluginHost;
+        juce::Component::SafePointer<juce::Component> listenedTo;
+        std::unique_ptr<Window> window;
+
+        JUCE_DECLARE_NON_COPYABLE (HostKeys)
+    };
+
+    class HostKeys::Window
+    {
+    public:
+        /** The layer for this plug-in window; null when it does not sit in a window of a host's. */
+        static std::unique_ptr<Window> attach (juce::ComponentPeer& peer);
+        virtual ~Window() = default;
+
+        /** The key press JUCE is handling now, which no control used, goes to the host. */
+        virtual void passOnKeyPress() = 0;
+
+        /** A key went down or up: true when JUCE must not hand it on itself (the layer does it,
+            or the key is the editor's). */
+        virtual bool passOnKeyStateChange (bool isKeyDown) = 0;
+    };
+}
