@@ -3,6 +3,7 @@
 #include "Fonts.h"
 #include "KeyboardFocusMarker.h"
 #include "Palette.h"
+#include "kit/JuceVersionCheck.h"
 
 namespace tavoli::dialog
 {
@@ -99,6 +100,8 @@ namespace tavoli::dialog
     void drawTextWithin (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
                          juce::Rectangle<int> area, float lineSpacing)
     {
+        TAVOLI_WRITTEN_FOR_JUCE_7_0_5 ("JUCE's TextLayout keeps the lines that do not fit the height it is given");
+
         // Heights are measured in whole pixels rounded up from the same layout.
         constexpr float tolerance = 0.01f;
 

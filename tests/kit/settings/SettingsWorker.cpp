@@ -2,7 +2,8 @@
 //   SettingsWorker <base folder> <worker name> <count> [<start file>]
 //     runs updateSection increments against one settings file; with a start file, first
 //     creates "<start file>.<worker name>" to say it is ready and waits until the start file
-//     exists, so that several workers begin at the same moment;
+//     exists, so that several workers begin at the same moment (for two minutes at most: a
+//     test that failed before making it leaves no worker behind, which then exits with 4);
 //   SettingsWorker --hold <settings folder> <marker file>
 //     takes the lock of the user's settings file in that folder, then creates the marker file
 //     and holds the lock until it is killed, as a peer process that hangs would.
@@ -47,9 +48,16 @@ int main (int argc, char** argv)
         if (! start.getSiblingFile (start.getFileName() + "." + worker.toString()).create())
             return 3;
 
+        const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+
         // No sleep: every worker sees the start within microseconds of the others.
         while (! start.exists())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return 4;
+
             std::this_thread::yield();
+        }
     }
 
     for (int i = 0; i < count; ++i)
