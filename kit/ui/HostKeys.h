@@ -9,16 +9,18 @@ namespace tavoli
     /** Gives every key pressed in an editor inside a plug-in host to exactly one place: the
         editor when one of its controls uses the key, else the host.
 
-        JUCE 7.0.5 keeps what no component uses: on Linux its X window drops the key (the host's
-        window never sees it, so Space no longer runs the transport once a click has put the X
-        focus into the plug-in), and on Windows it passes the key-down of a character key on to
-        the host before any component has seen it, so the host acts on keys the editor uses too.
+        JUCE 7.0.5 does not: on Linux its X window drops a key no component uses (the host never
+        sees it, so Space no longer runs the transport once a click has put the X focus into the
+        plug-in); on Windows it hands the host what no component claims as the key goes down or
+        up, so the host gets the release of a key the editor used, and the press of a key the
+        editor is about to use when no component has the focus yet.
 
-        This listens to the editor's window at the end of JUCE's key walk, where only the keys no
-        control used arrive. Tab and Shift+Tab stay with the editor and move its focus; every
-        other key press, and its release, goes on to the host's window that the editor's window
-        sits in: on Linux as an X key event sent to that window, on Windows as the same messages
-        posted to it. A key no component sees at all (a modifier key alone) goes on too.
+        This listens at the end of JUCE's key walk, on the top-level component of the editor's
+        window, where only the keys that no control used arrive. Tab and Shift+Tab stay with the
+        editor and move its focus; every other key press goes on to the host's window that the
+        editor's window sits in, and its release follows it there: on Linux as an X key event
+        sent to that window, on Windows as the same messages posted to it. A key that reaches
+        no component at all (a modifier key alone) goes on too.
 
         Only while the editor is in a plug-in host: elsewhere (the Standalone, a test's window)
         JUCE handles the keys as ever. */

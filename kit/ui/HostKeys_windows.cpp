@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-TAVOLI_WRITTEN_FOR_JUCE_7_0_5 ("JUCE's Windows peer passes on the key-down of a character key unless a component claims it in keyStateChanged");
+TAVOLI_WRITTEN_FOR_JUCE_7_0_5 ("JUCE hands a plug-in window's keys to components from its own message hook or its window procedure, and passes on what no component claims in keyStateChanged");
 
 namespace tavoli
 {
