@@ -1,6 +1,7 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "support/MessagePump.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
@@ -75,17 +76,7 @@ public:
     template <typename Condition>
     bool until (Condition&& condition, int timeoutMilliseconds = 10000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            step();
-        }
-
-        return true;
+        return message_pump::stepUntil (condition, timeoutMilliseconds, [this] { step(); });
     }
 
 private:

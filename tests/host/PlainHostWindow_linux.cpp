@@ -1,5 +1,4 @@
 #include "PlainHostWindow.h"
-#include "support/MessagePump.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 

@@ -1,5 +1,4 @@
 #include "PlainHostWindow.h"
-#include "support/MessagePump.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 
@@ -134,6 +133,5 @@ void PlainHostWindow::forgetKeys()
 
 void PlainHostWindow::step()
 {
-    if (! juce::dispatchNextMessageOnSystemQueue (true))
-        juce::Thread::sleep (1);
+    message_pump::step();
 }

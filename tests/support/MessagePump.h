@@ -13,9 +13,10 @@ namespace juce
     messages, asynchronous calls, window events and repaints are delivered. */
 namespace message_pump
 {
-    /** Pumps until the condition holds; false when it still does not after the time-out. */
-    template <typename Condition>
-    bool until (Condition&& condition, int timeoutMilliseconds = 10000)
+    /** Runs a loop, one step at a time, until the condition holds; false when it still does
+        not after the time-out. */
+    template <typename Condition, typename Step>
+    bool stepUntil (Condition&& condition, int timeoutMilliseconds, Step&& step)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
 
@@ -24,11 +25,24 @@ namespace message_pump
             if (juce::Time::getMillisecondCounter() > end)
                 return false;
 
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
+            step();
         }
 
         return true;
+    }
+
+    /** Delivers one waiting message, or waits a millisecond when none is waiting. */
+    inline void step()
+    {
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    /** Pumps until the condition holds; false when it still does not after the time-out. */
+    template <typename Condition>
+    bool until (Condition&& condition, int timeoutMilliseconds = 10000)
+    {
+        return stepUntil (condition, timeoutMilliseconds, [] { step(); });
     }
 
     inline void run (int milliseconds)
