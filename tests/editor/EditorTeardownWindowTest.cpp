@@ -127,12 +127,14 @@ TEST_F (EditorTeardown, ClosingAtRandomMomentsWithEveryOverlayOpen)
         const auto start = juce::Time::getMillisecondCounter();
         std::vector<bool> done (openings().size(), false);
 
+        // An opening due before the close happens before it, also when a slow step of the
+        // loop (a first OpenGL frame on a busy machine) comes back after the close's moment.
         message_pump::until ([&]
         {
             const auto now = (int) (juce::Time::getMillisecondCounter() - start);
 
             for (size_t i = 0; i < openings().size(); ++i)
-                if (! done[i] && when[i] <= now && now < closeAt)
+                if (! done[i] && when[i] <= now && when[i] < closeAt)
                 {
                     done[i] = true;
                     ++opened[i];
