@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <clocale>
 #include <optional>
 #include <vector>
 
@@ -33,7 +34,14 @@ namespace tavoli
             auto* x11 = juce::X11Symbols::getInstance();
             char text[64] = {};
             KeySym sym = NoSymbol;
+
+            // In the user's locale, as JUCE looks it up: a letter of another script has text there.
+            const juce::String oldLocale (::setlocale (LC_ALL, nullptr));
+            ::setlocale (LC_ALL, "");
             x11->xLookupString (&key, text, (int) sizeof (text) - 1, &sym, nullptr);
+
+            if (oldLocale.isNotEmpty())
+                ::setlocale (LC_ALL, oldLocale.toRawUTF8());
 
             if (text[0] != 0 || ((sym & 0xff00) == 0 && sym >= 8))
                 return true;
