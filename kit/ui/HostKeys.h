@@ -60,7 +60,8 @@ namespace tavoli
     class HostKeys::Window
     {
     public:
-        /** The layer for this plug-in window; null when it does not sit in a window of a host's. */
+        /** The layer for this plug-in window; null when the window has no native parent to pass
+            keys to. */
         static std::unique_ptr<Window> attach (juce::ComponentPeer& peer);
         virtual ~Window() = default;
 

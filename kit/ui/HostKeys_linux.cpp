@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-TAVOLI_WRITTEN_FOR_JUCE_7_0_5 ("reads the X events JUCE takes through its Xlib table, and knows which key presses its X layer hands to components");
+TAVOLI_WRITTEN_FOR_JUCE_7_0_5 ("reads the X events JUCE takes through its Xlib table, knows which key presses its X layer hands to components, and mends the focus its peer restores when the X focus comes back");
 
 namespace tavoli
 {
@@ -24,6 +24,25 @@ namespace tavoli
         {
             auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
             return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+        }
+
+        /** The window that a window sits in; 0 for a window on the root (a top-level window), or
+            one that is gone. */
+        ::Window parentOf (::Display* display, ::Window w)
+        {
+            auto* x11 = juce::X11Symbols::getInstance();
+            const juce::XWindowSystemUtilities::ScopedXLock xLock;
+
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int childCount = 0;
+
+            if (x11->xQueryTree (display, w, &root, &parent, &children, &childCount) == 0)
+                return 0;
+
+            if (children != nullptr)
+                x11->xFree (children);
+
+            return parent != root ? parent : 0;
         }
 
         /** Whether JUCE 7.0.5's X layer makes a key press for components of this X key press:
@@ -89,16 +108,9 @@ namespace tavoli
             auto* x11 = juce::X11Symbols::getInstance();
             const juce::XWindowSystemUtilities::ScopedXLock xLock;
 
-            ::Window root = 0, parent = 0, *children = nullptr;
-            unsigned int childCount = 0;
+            const auto parent = parentOf (key.display, key.window);
 
-            if (x11->xQueryTree (key.display, key.window, &root, &parent, &children, &childCount) == 0)
-                return;
-
-            if (children != nullptr)
-                x11->xFree (children);
-
-            if (parent == 0 || parent == root)
+            if (parent == 0)
                 return;
 
             XEvent event {};
@@ -291,6 +303,9 @@ namespace tavoli
         const auto handle = (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
 
         if (display == nullptr || handle == 0)
+            return {};
+
+        if (parentOf (display, handle) == 0)
             return {};
 
         return std::make_unique<X11Window> (handle, peer.getComponent());
