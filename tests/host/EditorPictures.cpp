@@ -7,8 +7,8 @@
 // writes into the folder: welcome.png (the editor as it opens on first use), main.png (after
 // Continue on the welcome card), help.png (after a click on "?"), support.png (after a click on
 // the help panel's e-mail button), supportTyped.png (with "keys stay" in its address field), and
-// points.json with the centres of Continue, "?", "Enabled" and that e-mail button in the
-// editor's pixels.
+// points.json with the centres of Continue, "?", "Enabled", "Theme", "Display" and that e-mail
+// button in the editor's pixels.
 #include "editor/TenuvoEditor.h"
 #include "kit/ui/HelpDialog.h"
 #include "kit/ui/SupportDialog.h"
@@ -63,8 +63,11 @@ namespace
         auto* welcome = editor != nullptr ? editor->getWelcomeDialog() : nullptr;
         auto* help = editor != nullptr ? dynamic_cast<juce::Button*> (findNamed (*editor, "?")) : nullptr;
         auto* enabled = editor != nullptr ? findNamed (*editor, "Enabled") : nullptr;
+        auto* theme = editor != nullptr ? findNamed (*editor, "Theme") : nullptr;
+        auto* display = editor != nullptr ? findNamed (*editor, "Display") : nullptr;
 
-        if (welcome == nullptr || help == nullptr || enabled == nullptr || ! welcome->isVisible())
+        if (welcome == nullptr || help == nullptr || enabled == nullptr || theme == nullptr || display == nullptr
+            || ! welcome->isVisible())
             return 2;
 
         auto& continueButton = welcome->getContinueButton();
@@ -72,6 +75,8 @@ namespace
         object->setProperty ("continue", point (*editor, continueButton));
         object->setProperty ("help", point (*editor, *help));
         object->setProperty ("enabled", point (*editor, *enabled));
+        object->setProperty ("theme", point (*editor, *theme));
+        object->setProperty ("display", point (*editor, *display));
 
         bool ok = write (render (*editor), folder.getChildFile ("welcome.png"));
         continueButton.onClick();

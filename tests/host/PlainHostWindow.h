@@ -63,7 +63,7 @@ public:
     }
 
     /** The platform's codes of the keys the tests press. */
-    static const int space, returnKey, tab, escape, letterS;
+    static const int space, returnKey, tab, escape, letterS, shift;
 
     /** Runs the host's loop for a while: the plug-in's events, this window's own, the test's
         messages. */

@@ -136,6 +136,7 @@ const int PlainHostWindow::returnKey = XK_Return;
 const int PlainHostWindow::tab = XK_Tab;
 const int PlainHostWindow::escape = XK_Escape;
 const int PlainHostWindow::letterS = XK_s;
+const int PlainHostWindow::shift = XK_Shift_L;
 
 PlainHostWindow::PlainHostWindow (juce::Rectangle<int> clientArea)
     : native (std::make_unique<Native>())

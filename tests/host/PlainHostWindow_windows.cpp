@@ -71,6 +71,7 @@ const int PlainHostWindow::returnKey = VK_RETURN;
 const int PlainHostWindow::tab = VK_TAB;
 const int PlainHostWindow::escape = VK_ESCAPE;
 const int PlainHostWindow::letterS = 'S';
+const int PlainHostWindow::shift = VK_SHIFT;
 
 PlainHostWindow::PlainHostWindow (juce::Rectangle<int> clientArea)
     : native (std::make_unique<Native>())

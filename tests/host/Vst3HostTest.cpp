@@ -410,7 +410,7 @@ namespace
     struct PredictedPictures
     {
         juce::Image welcome, main, help, support, supportTyped;
-        juce::Point<int> continueCentre, helpCentre, enabledCentre, emailCentre;
+        juce::Point<int> continueCentre, helpCentre, enabledCentre, emailCentre, themeCentre, displayCentre;
 
         bool load()
         {
@@ -443,6 +443,8 @@ namespace
             helpCentre = pointOf ("help");
             enabledCentre = pointOf ("enabled");
             emailCentre = pointOf ("email");
+            themeCentre = pointOf ("theme");
+            displayCentre = pointOf ("display");
             return exitCode == 0 && welcome.isValid() && main.isValid() && help.isValid() && support.isValid()
                 && supportTyped.isValid() && ! continueCentre.isOrigin();
         }
@@ -879,6 +881,8 @@ TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostsOwnWindow)
             for (int i = 0; i < 4; ++i)
                 ASSERT_TRUE (press ("Tab"));
 
+            keep (testing_screen::capture (screenArea), juce::String ("Vst3HostKeysRing") + (juce::String (GetParam()) == "0" ? "Software" : "OpenGL") + ".png");
+
             ASSERT_TRUE (press ("space"));
             EXPECT_TRUE (host.until ([&] { return enabled() == 1.0; }, 3000)) << "Space did not press \"Enabled\"";
             host.run (200);
@@ -886,12 +890,36 @@ TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostsOwnWindow)
         }
 
         {
-            SCOPED_TRACE ("Escape closing the help panel");
+            SCOPED_TRACE ("Tab, Shift+Tab and Escape in the help panel");
             ASSERT_TRUE (click (pictures.helpCentre));
             ASSERT_TRUE (shows (pictures.main, pictures.help)) << "the help panel did not open";
             host.forgetKeys();
+
+            // Among the header's buttons, so that the panel's body stays where it is.
+            ASSERT_TRUE (press ("Tab"));
+            ASSERT_TRUE (press ("Tab"));
+            ASSERT_TRUE (press ("Tab", "Shift_L"));
             ASSERT_TRUE (press ("Escape"));
             EXPECT_TRUE (shows (pictures.help, pictures.main)) << "Escape did not close the help panel";
+
+            // Shift alone is the host's, as every modifier key alone is.
+            for (const auto& k : host.keys())
+                EXPECT_EQ (k.code, PlainHostWindow::shift) << keysOf (host);
+        }
+
+        // The picker and the menu keep the keys they use; Escape cancels each, showing the
+        // editor as it was.
+        for (auto [opener, centre] : { std::pair { "the theme picker", pictures.themeCentre },
+                                       std::pair { "the Display menu", pictures.displayCentre } })
+        {
+            SCOPED_TRACE (opener);
+            ASSERT_TRUE (click (centre));
+            host.run (300);
+            host.forgetKeys();
+            ASSERT_TRUE (press ("Down"));
+            ASSERT_TRUE (press ("Up"));
+            ASSERT_TRUE (press ("Escape"));
+            EXPECT_TRUE (shows (pictures.help, pictures.main)) << "Escape did not close it";
             EXPECT_TRUE (host.keys().empty()) << keysOf (host);
         }
 
