@@ -19,11 +19,12 @@ windows_build_packages=(
 # Liberation Sans (fonts-liberation), which most desktops have and JUCE would prefer, is there
 # too, for the test that draws with a font lacking symbols and to show the pinning holds. Tests
 # that open windows run on a virtual X display with a window manager, get real mouse and key
-# input through XTEST, and render OpenGL through Mesa's software GLX.
+# input through XTEST, and render OpenGL through Mesa's software GLX. The VST3 host test embeds
+# the plug-in in a GTK3 host window too.
 test_packages=(
     googletest libgtest-dev libbenchmark-dev
     fonts-dejavu-core fonts-liberation xvfb openbox x11-utils libxtst-dev
-    libgl1-mesa-dri libglx-mesa0
+    libgl1-mesa-dri libglx-mesa0 libgtk-3-dev
 )
 
 # The sanitizer build of the tests and the fuzz targets: Debian's clang with its sanitizer and

@@ -30,9 +30,9 @@ namespace tavoli
         if (! inPluginHost || peer == nullptr)
             return;
 
-        window = Window::attach (*peer);
+        layer = Layer::attach (*peer);
 
-        if (window == nullptr)
+        if (layer == nullptr)
             return;
 
         // The end of JUCE's key walk: the window's top-level component, which the walk reaches
@@ -47,12 +47,12 @@ namespace tavoli
             listenedTo->removeKeyListener (this);
 
         listenedTo = nullptr;
-        window.reset();
+        layer.reset();
     }
 
     bool HostKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
     {
-        if (window == nullptr)
+        if (layer == nullptr)
             return false;
 
         const auto mods = key.getModifiers();
@@ -61,12 +61,12 @@ namespace tavoli
         if (key.isKeyCode (juce::KeyPress::tabKey) && ! (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown()))
             return focus::moveFocusInside (editor, key);
 
-        window->passOnKeyPress();
+        layer->passOnKeyPress();
         return true;
     }
 
     bool HostKeys::keyStateChanged (bool isKeyDown, juce::Component*)
     {
-        return window != nullptr && window->passOnKeyStateChange (isKeyDown);
+        return layer != nullptr && layer->passOnKeyStateChange (isKeyDown);
     }
 }

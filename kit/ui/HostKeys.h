@@ -19,8 +19,8 @@ namespace tavoli
         window, where only the keys that no control used arrive. Tab and Shift+Tab stay with the
         editor and move its focus; every other key press goes on to the host's window that the
         editor's window sits in, and its release follows it there: on Linux as an X key event
-        sent to that window, on Windows as the same messages posted to it. A key that reaches
-        no component at all (a modifier key alone) goes on too.
+        sent to the host's client, on Windows as the same messages posted to that window. A key
+        that reaches no component at all (a modifier key alone) goes on too.
 
         Only while the editor is in a plug-in host: elsewhere (the Standalone, a test's window)
         JUCE handles the keys as ever. */
@@ -32,9 +32,9 @@ namespace tavoli
         HostKeys (juce::Component& editor, bool inPluginHost);
         ~HostKeys() override;
 
-        /** The host's window that a plug-in window sits in, and the raw key events of that
-            plug-in window: one implementation per platform. */
-        class Window;
+        /** The platform's side: the raw key events of a plug-in window, and the host's window
+            it sits in. One implementation per platform. */
+        class Layer;
 
     private:
         void componentMovedOrResized (bool, bool) override {}
@@ -52,18 +52,18 @@ namespace tavoli
         juce::Component& editor;
         const bool inPluginHost;
         juce::Component::SafePointer<juce::Component> listenedTo;
-        std::unique_ptr<Window> window;
+        std::unique_ptr<Layer> layer;
 
         JUCE_DECLARE_NON_COPYABLE (HostKeys)
     };
 
-    class HostKeys::Window
+    class HostKeys::Layer
     {
     public:
         /** The layer for this plug-in window; null when the window has no native parent to pass
             keys to. */
-        static std::unique_ptr<Window> attach (juce::ComponentPeer& peer);
-        virtual ~Window() = default;
+        static std::unique_ptr<Layer> attach (juce::ComponentPeer& peer);
+        virtual ~Layer() = default;
 
         /** The key press JUCE is handling now, which no control used, goes to the host. */
         virtual void passOnKeyPress() = 0;

@@ -45,6 +45,17 @@ namespace tavoli
             return parent != root ? parent : 0;
         }
 
+        /** The user's LC_CTYPE, as the environment names it (what setlocale (LC_CTYPE, "") would
+            choose, read without choosing it). */
+        juce::String userCType()
+        {
+            for (auto* name : { "LC_ALL", "LC_CTYPE", "LANG" })
+                if (auto* value = ::getenv (name); value != nullptr && *value != 0)
+                    return value;
+
+            return "C";
+        }
+
         /** Whether JUCE 7.0.5's X layer makes a key press for components of this X key press:
             one with text, or one of the keys it has a code for. A modifier key alone, or a key
             it has no code for, reaches no component. */
@@ -54,13 +65,19 @@ namespace tavoli
             char text[64] = {};
             KeySym sym = NoSymbol;
 
-            // In the user's locale, as JUCE looks it up: a letter of another script has text there.
-            const juce::String oldLocale (::setlocale (LC_ALL, nullptr));
-            ::setlocale (LC_ALL, "");
+            // In the user's character set, as JUCE looks it up: a letter of another script has
+            // text there. Only LC_CTYPE, which is all the text depends on, and only when the
+            // host's differs: numbers other threads of the host format keep their locale.
+            const juce::String hostCType (::setlocale (LC_CTYPE, nullptr));
+            const auto switched = hostCType != userCType();
+
+            if (switched)
+                ::setlocale (LC_CTYPE, "");
+
             x11->xLookupString (&key, text, (int) sizeof (text) - 1, &sym, nullptr);
 
-            if (oldLocale.isNotEmpty())
-                ::setlocale (LC_ALL, oldLocale.toRawUTF8());
+            if (switched && hostCType.isNotEmpty())
+                ::setlocale (LC_CTYPE, hostCType.toRawUTF8());
 
             if (text[0] != 0 || ((sym & 0xff00) == 0 && sym >= 8))
                 return true;
@@ -101,8 +118,34 @@ namespace tavoli
             }
         }
 
-        /** Sends a key event of a plug-in window on to the host's window that it sits in, as X
-            would have delivered it there: same key, modifiers and time, at the same place. */
+        /** Whether a window is a top-level window of a client, which a window manager marks
+            with WM_STATE; the windows above it are the window manager's. */
+        bool isTopLevel (::Display* display, ::Window w)
+        {
+            const auto wmState = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "WM_STATE");
+
+            if (wmState == None)
+                return false;
+
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            const auto status = juce::X11Symbols::getInstance()->xGetWindowProperty (display, w, wmState, 0, 0, False, AnyPropertyType,
+                                                                                    &type, &format, &count, &remaining, &data);
+            if (data != nullptr)
+                juce::X11Symbols::getInstance()->xFree (data);
+
+            return status == Success && type != None;
+        }
+
+        /** Sends a key event of a plug-in window on to the host, as X would have delivered it
+            had the plug-in's window not been there: same key, modifiers and time, at the same
+            place, to the nearest of the host's windows (up to its top-level window) on which a
+            client selected that kind of key event. Toolkits that read the keyboard through the
+            XInput2 extension (GTK3) select no core key events at all: there the event goes to
+            the client that made the window the plug-in sits in, which X does for an event sent
+            with no mask. Either way each client gets it once. */
         void sendToHost (const XKeyEvent& key)
         {
             auto* x11 = juce::X11Symbols::getInstance();
@@ -113,44 +156,91 @@ namespace tavoli
             if (parent == 0)
                 return;
 
+            const long mask = key.type == keyPressEvent ? KeyPressMask : KeyReleaseMask;
+            ::Window target = 0, child = key.window;
+
+            for (auto w = parent; w != 0; child = w, w = parentOf (key.display, w))
+            {
+                XWindowAttributes attributes {};
+
+                if (x11->xGetWindowAttributes (key.display, w, &attributes) == 0)
+                    break;
+
+                if ((attributes.all_event_masks & mask) != 0)
+                {
+                    target = w;
+                    break;
+                }
+
+                if ((attributes.do_not_propagate_mask & mask) != 0 || isTopLevel (key.display, w))
+                    break;
+            }
+
+            if (target == 0)
+                child = key.window;
+
             XEvent event {};
             event.xkey = key;
-            event.xkey.window = parent;
-            event.xkey.subwindow = key.window;
+            event.xkey.window = target != 0 ? target : parent;
+            event.xkey.subwindow = child;
 
-            ::Window child = 0;
+            ::Window below = 0;
             int x = 0, y = 0;
 
-            if (x11->xTranslateCoordinates (key.display, key.window, parent, key.x, key.y, &x, &y, &child))
+            if (x11->xTranslateCoordinates (key.display, key.window, event.xkey.window, key.x, key.y, &x, &y, &below))
             {
                 event.xkey.x = x;
                 event.xkey.y = y;
             }
 
-            // Propagated up to the first of the host's windows that takes keys.
-            x11->xSendEvent (key.display, parent, True, key.type == keyPressEvent ? KeyPressMask : KeyReleaseMask, &event);
+            x11->xSendEvent (key.display, event.xkey.window, False, target != 0 ? mask : NoEventMask, &event);
             x11->xFlush (key.display);
         }
 
-        /** Sees every X event JUCE takes from its display connection, in its place in JUCE's
-            table of Xlib functions, before JUCE handles it. One per process, while any editor
-            sits in a host's window. */
+        /** Whether a key release is one of the release and press pairs by which X repeats a held
+            key (where it cannot repeat by presses alone), by JUCE's own rule: the next event
+            queued is a press of that key at the same time. JUCE drops such a release, and the
+            host's toolkit never sees one. */
+        bool isAutoRepeat (XKeyEvent& release)
+        {
+            auto* x11 = juce::X11Symbols::getInstance();
+
+            if (x11->xPending (release.display) == 0)
+                return false;
+
+            XEvent next {};
+            x11->xPeekEvent (release.display, &next);
+            return next.type == keyPressEvent && next.xkey.keycode == release.keycode && next.xkey.time == release.time;
+        }
+
+        /** Sees the X events that JUCE takes from its display connection through its table of
+            Xlib functions, in that table, before JUCE handles them (not the few JUCE drains
+            while it destroys a window). One per plug-in library, whose JUCE has a table of its
+            own, while any editor of it sits in a host's window. */
         class KeyTap
         {
         public:
             KeyTap()
             {
                 auto* x11 = juce::X11Symbols::getInstance();
-                original = x11->xNextEvent;
+
+                if (x11->xNextEvent != nextEvent)
+                    takenFrom = x11->xNextEvent;
+
                 x11->xNextEvent = nextEvent;
                 installed = this;
+
+                repeatAsPressesOnly = setDetectableAutoRepeat (true);
             }
 
             ~KeyTap()
             {
+                if (repeatAsPressesOnly)
+                    setDetectableAutoRepeat (false);
+
                 if (auto* x11 = juce::X11Symbols::getInstanceWithoutCreating())
                     if (x11->xNextEvent == nextEvent)
-                        x11->xNextEvent = original;
+                        x11->xNextEvent = takenFrom;
 
                 installed = nullptr;
             }
@@ -170,20 +260,20 @@ namespace tavoli
                     return;
 
                 sendToHost (*pressBeingHandled);
-                fates[pressBeingHandled->keycode & 0xff] = Fate::host;
+                ownerOfKey[pressBeingHandled->keycode & 0xff] = Owner::host;
                 pressBeingHandled.reset();
             }
 
         private:
-            enum class Fate : unsigned char { unknown, plugIn, host };
+            /** Where a key that is down went: its release goes there too. */
+            enum class Owner : unsigned char { none, plugIn, host };
 
             static int nextEvent (::Display* display, XEvent* event)
             {
-                auto* tap = installed;
-                const auto result = tap != nullptr ? tap->original (display, event) : 0;
+                const auto result = takenFrom (display, event);
 
-                if (tap != nullptr)
-                    tap->look (*event);
+                if (auto* tap = installed)
+                    tap->inspect (*event);
 
                 return result;
             }
@@ -200,11 +290,10 @@ namespace tavoli
                 return it != windows.end() ? &*it : nullptr;
             }
 
-            void look (XEvent& event)
+            void inspect (XEvent& event)
             {
                 // What JUCE reads next comes after it has handled the event before.
                 pressBeingHandled.reset();
-                keepFocusTakenByAClick();
 
                 const auto* registered = find (event.xany.window);
 
@@ -212,7 +301,7 @@ namespace tavoli
                     return;
 
                 if (event.type == FocusIn)
-                    noteFocusBeforeFocusIn (*registered);
+                    keepFocusTakenByAClick (*registered);
 
                 if (event.type != keyPressEvent && event.type != KeyRelease)
                     return;
@@ -223,29 +312,29 @@ namespace tavoli
                 if (key.send_event)
                     return;
 
-                auto& fate = fates[key.keycode & 0xff];
+                auto& owner = ownerOfKey[key.keycode & 0xff];
 
                 if (event.type == keyPressEvent)
                 {
                     if (reachesComponents (key))
                     {
-                        fate = Fate::plugIn;   // until no component turns out to use it
+                        owner = Owner::plugIn;   // until no component turns out to use it
                         pressBeingHandled = key;
                     }
                     else
                     {
-                        fate = Fate::host;
+                        owner = Owner::host;
                         sendToHost (key);
                     }
                 }
-                else
+                else if (! isAutoRepeat (key))
                 {
                     // A release goes where its press went; one whose press the plug-in never
                     // saw is the host's.
-                    if (fate != Fate::plugIn)
+                    if (owner != Owner::plugIn)
                         sendToHost (key);
 
-                    fate = Fate::unknown;
+                    owner = Owner::none;
                 }
             }
 
@@ -253,38 +342,56 @@ namespace tavoli
                takes it from the plug-in's window until JUCE takes it back for that click. When
                the focus comes back, JUCE gives it to the component that had it before the
                click, not to the one the click gave it to (a panel the click opened, a text
-               field clicked into): that one gets it back. */
-            void noteFocusBeforeFocusIn (const Registered& registered)
+               field clicked into): that one gets it back, once JUCE has handled the focus
+               event and let go of the display. */
+            static void keepFocusTakenByAClick (const Registered& registered)
             {
                 auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
-                if (focused != nullptr && registered.topLevel != nullptr && registered.topLevel->isParentOf (focused))
-                    focusTakenByAClick = focused;
+                if (focused == nullptr || registered.topLevel == nullptr || ! registered.topLevel->isParentOf (focused))
+                    return;
+
+                juce::MessageManager::callAsync ([taken = juce::Component::SafePointer<juce::Component> (focused)]
+                {
+                    if (auto* c = taken.getComponent(); c != nullptr && c != juce::Component::getCurrentlyFocusedComponent()
+                                                        && c->isShowing() && c->getWantsKeyboardFocus())
+                        c->grabKeyboardFocus();
+                });
             }
 
-            void keepFocusTakenByAClick()
+            /* X repeats a held key as a release and a press at one time, unless the client
+               asks for presses alone, as GTK and Qt do. JUCE takes such a pair for a repeat
+               only when the press has already come in with the release; asked for presses
+               alone, JUCE's connection gets the held key as the host's toolkit does, whatever
+               comes in when. True when it was switched on here. */
+            bool setDetectableAutoRepeat (bool detectable)
             {
-                auto* taken = focusTakenByAClick.getComponent();
-                focusTakenByAClick = nullptr;
+                using Set = int (*) (::Display*, int, int*);
+                auto set = (Set) xLib.getFunction ("XkbSetDetectableAutoRepeat");
+                auto* display = juceDisplay();
 
-                if (taken != nullptr && taken != juce::Component::getCurrentlyFocusedComponent()
-                    && taken->isShowing() && taken->getWantsKeyboardFocus())
-                    taken->grabKeyboardFocus();
+                if (set == nullptr || display == nullptr)
+                    return false;
+
+                const juce::XWindowSystemUtilities::ScopedXLock xLock;
+                int supported = 0;
+                return set (display, detectable ? 1 : 0, &supported) != 0 && supported != 0;
             }
 
             static inline KeyTap* installed = nullptr;
-            juce::X11Symbols::XNextEvent original = nullptr;
+            juce::DynamicLibrary xLib { "libX11.so.6" };
+            bool repeatAsPressesOnly = false;
+            static inline juce::X11Symbols::XNextEvent takenFrom = nullptr;
             std::vector<Registered> windows;
-            juce::Component::SafePointer<juce::Component> focusTakenByAClick;
             std::optional<XKeyEvent> pressBeingHandled;
-            std::array<Fate, 256> fates {};
+            std::array<Owner, 256> ownerOfKey {};
         };
 
-        class X11Window : public HostKeys::Window
+        class X11Layer : public HostKeys::Layer
         {
         public:
-            X11Window (::Window w, juce::Component& topLevel) : handle (w)   { tap->add (handle, topLevel); }
-            ~X11Window() override                          { tap->remove (handle); }
+            X11Layer (::Window w, juce::Component& topLevel) : handle (w)   { tap->add (handle, topLevel); }
+            ~X11Layer() override                          { tap->remove (handle); }
 
             void passOnKeyPress() override   { tap->passOnPress (handle); }
 
@@ -297,7 +404,7 @@ namespace tavoli
         };
     }
 
-    std::unique_ptr<HostKeys::Window> HostKeys::Window::attach (juce::ComponentPeer& peer)
+    std::unique_ptr<HostKeys::Layer> HostKeys::Layer::attach (juce::ComponentPeer& peer)
     {
         auto* display = juceDisplay();
         const auto handle = (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
@@ -308,6 +415,6 @@ namespace tavoli
         if (parentOf (display, handle) == 0)
             return {};
 
-        return std::make_unique<X11Window> (handle, peer.getComponent());
+        return std::make_unique<X11Layer> (handle, peer.getComponent());
     }
 }

@@ -31,20 +31,20 @@ namespace tavoli
             }
         }
 
-        class Win32Window;
+        class Win32Layer;
 
-        /** Sees every key message the thread takes from its queue for a plug-in window, before
+        /** Sees the key messages the thread takes from its queue for a plug-in window, before
             JUCE does. JUCE handles a plug-in window's key-downs and key-ups either in a hook of
             its own, as the host's loop takes them, or when the loop dispatches them; either way
-            the message is known here first. One per process, while any editor sits in a host's
-            window; made after JUCE's plug-in wrapper put its hook in, so that it comes before
-            JUCE's in the chain. */
+            the message is known here first. One per plug-in library, while any editor of it
+            sits in a host's window; made after JUCE's plug-in wrapper put its hook in, so that
+            it comes before JUCE's in the chain. */
         class MessageTap
         {
         public:
             MessageTap()
             {
-                hook = ::SetWindowsHookExW (WH_GETMESSAGE, look, (HINSTANCE) juce::Process::getCurrentModuleInstanceHandle(),
+                hook = ::SetWindowsHookExW (WH_GETMESSAGE, inspect, (HINSTANCE) juce::Process::getCurrentModuleInstanceHandle(),
                                             ::GetCurrentThreadId());
                 installed = this;
             }
@@ -57,10 +57,10 @@ namespace tavoli
                 installed = nullptr;
             }
 
-            std::vector<Win32Window*> windows;
+            std::vector<Win32Layer*> layers;
 
         private:
-            static LRESULT CALLBACK look (int code, WPARAM removal, LPARAM lParam);
+            static LRESULT CALLBACK inspect (int code, WPARAM removal, LPARAM lParam);
 
             static inline MessageTap* installed = nullptr;
             HHOOK hook = nullptr;
@@ -69,47 +69,98 @@ namespace tavoli
         /** Posts the keys no control of the plug-in uses to the host's window, the plug-in
             window's parent, as JUCE posts what it passes on. JUCE itself passes no key on: the
             layer claims every key it is asked about. */
-        class Win32Window : public HostKeys::Window
+        class Win32Layer : public HostKeys::Layer
         {
         public:
-            explicit Win32Window (HWND h) : hwnd (h)   { tap->windows.push_back (this); }
+            explicit Win32Layer (HWND h) : hwnd (h)   { tap->layers.push_back (this); }
 
-            ~Win32Window() override
+            ~Win32Layer() override
             {
-                auto& windows = tap->windows;
-                windows.erase (std::remove (windows.begin(), windows.end(), this), windows.end());
+                auto& layers = tap->layers;
+                layers.erase (std::remove (layers.begin(), layers.end(), this), layers.end());
             }
 
-            void taken (const MSG& m)
+            /** A message the thread's loop has taken, before the next hook and JUCE see it. */
+            void messageTaken (const MSG& m)
             {
+                // The key press JUCE makes of a key-down comes while the loop dispatches that
+                // key-down, or the character Windows made of it, which is taken right after it.
+                // Whatever else is taken next, that key press is over.
+                const auto follows = pressBeingMade;
+                pressBeingMade = Stage::none;
+
                 if (m.hwnd != hwnd)
                     return;
 
-                if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN)
+                switch (m.message)
                 {
-                    press = m;
-                    pressPosted = false;
-                    fates[m.wParam & 0xff] = Fate::plugIn;   // until no component turns out to use it
+                    case WM_KEYDOWN:
+                    case WM_SYSKEYDOWN:
+                        press = m;
+                        pressPosted = false;
+                        pressBeingMade = Stage::keyDown;
+                        ownerOfKey[m.wParam & 0xff] = Owner::plugIn;   // until no component turns out to use it
 
-                    // A modifier key alone is never the plug-in's, whichever component JUCE
-                    // tells about it (a text field claims every key): it goes on at once.
-                    if (isModifierKey (m.wParam))
-                        postPress();
-                }
-                else if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP)
-                {
-                    release = m;
+                        // A modifier key alone is never the plug-in's, whichever component JUCE
+                        // tells about it (a text field claims every key): it goes on at once.
+                        if (isModifierKey (m.wParam))
+                            postPress();
 
-                    if (isModifierKey (m.wParam))
-                        postRelease();
+                        break;
+
+                    case WM_CHAR:
+                    case WM_SYSCHAR:
+                        // One with no key-down of its own before it (an input method's) goes on
+                        // as it is, should no control use it.
+                        if (follows == Stage::keyDown)
+                        {
+                            pressBeingMade = Stage::character;
+                        }
+                        else
+                        {
+                            press = m;
+                            pressPosted = false;
+                            pressBeingMade = Stage::character;
+                        }
+
+                        break;
+
+                    case WM_DEADCHAR:
+                    case WM_SYSDEADCHAR:
+                        // JUCE makes no key press of a dead key's key-down, which it has claimed:
+                        // the key is the host's, whose loop makes the dead key of it again.
+                        if (follows == Stage::keyDown)
+                            postPress();
+
+                        break;
+
+                    case WM_KEYUP:
+                    case WM_SYSKEYUP:
+                        release = m;
+
+                        if (isModifierKey (m.wParam))
+                            postRelease();
+
+                        break;
+
+                    default:
+                        break;
                 }
             }
 
-            // The character that Windows makes of the key-down comes to the host from its own
-            // loop, which translates the key-down posted to it.
+            /** JUCE's hook took the key-down and made its key press there: that is over. */
+            void takenByJuce (const MSG& m)
+            {
+                if (m.hwnd == hwnd)
+                    pressBeingMade = Stage::none;
+            }
+
+            // The character that Windows makes of a posted key-down comes to the host from its
+            // own loop, which translates it.
             void passOnKeyPress() override
             {
-                postPress();
+                if (pressBeingMade != Stage::none)
+                    postPress();
             }
 
             bool passOnKeyStateChange (bool isKeyDown) override
@@ -121,7 +172,10 @@ namespace tavoli
             }
 
         private:
-            enum class Fate : unsigned char { unknown, plugIn, host };
+            enum class Stage : unsigned char { none, keyDown, character };
+
+            /** Where a key that is down went: its release goes there too. */
+            enum class Owner : unsigned char { none, plugIn, host };
 
             void postPress()
             {
@@ -129,7 +183,10 @@ namespace tavoli
                     return;
 
                 pressPosted = true;
-                fates[press.wParam & 0xff] = Fate::host;
+
+                if (press.message == WM_KEYDOWN || press.message == WM_SYSKEYDOWN)
+                    ownerOfKey[press.wParam & 0xff] = Owner::host;
+
                 post (press);
             }
 
@@ -140,12 +197,12 @@ namespace tavoli
                 if (release.message == 0)
                     return;
 
-                auto& fate = fates[release.wParam & 0xff];
+                auto& owner = ownerOfKey[release.wParam & 0xff];
 
-                if (fate != Fate::plugIn)
+                if (owner != Owner::plugIn)
                     post (release);
 
-                fate = Fate::unknown;
+                owner = Owner::none;
                 release = {};
             }
 
@@ -158,27 +215,40 @@ namespace tavoli
             const HWND hwnd;
             MSG press {}, release {};
             bool pressPosted = false;
-            std::array<Fate, 256> fates {};
+            Stage pressBeingMade = Stage::none;
+            std::array<Owner, 256> ownerOfKey {};
             juce::SharedResourcePointer<MessageTap> tap;
         };
 
-        LRESULT CALLBACK MessageTap::look (int code, WPARAM removal, LPARAM lParam)
+        LRESULT CALLBACK MessageTap::inspect (int code, WPARAM removal, LPARAM lParam)
         {
-            if (code == HC_ACTION && removal == PM_REMOVE && installed != nullptr)
-                for (auto* window : installed->windows)
-                    window->taken (*(const MSG*) lParam);
+            if (code != HC_ACTION || removal != PM_REMOVE || installed == nullptr)
+                return ::CallNextHookEx (nullptr, code, removal, lParam);
 
-            return ::CallNextHookEx (nullptr, code, removal, lParam);
+            auto& m = *(MSG*) lParam;
+            const auto taken = m;
+
+            for (auto* layer : installed->layers)
+                layer->messageTaken (taken);
+
+            const auto result = ::CallNextHookEx (nullptr, code, removal, lParam);
+
+            // JUCE's hook, next in the chain, replaces a key message it handled.
+            if (installed != nullptr && m.message != taken.message)
+                for (auto* layer : installed->layers)
+                    layer->takenByJuce (taken);
+
+            return result;
         }
     }
 
-    std::unique_ptr<HostKeys::Window> HostKeys::Window::attach (juce::ComponentPeer& peer)
+    std::unique_ptr<HostKeys::Layer> HostKeys::Layer::attach (juce::ComponentPeer& peer)
     {
         const auto hwnd = (HWND) peer.getNativeHandle();
 
         if (hwnd == nullptr || ::GetParent (hwnd) == nullptr)
             return {};
 
-        return std::make_unique<Win32Window> (hwnd);
+        return std::make_unique<Win32Layer> (hwnd);
     }
 }

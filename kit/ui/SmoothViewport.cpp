@@ -261,9 +261,9 @@ namespace tavoli
 
     void SmoothViewport::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
     {
-        // JUCE would round a NaN or infinite distance into a jump to a garbage position.
         TAVOLI_WRITTEN_FOR_JUCE_7_0_5 ("JUCE's viewport turns a wheel distance that is not finite into a jump");
 
+        // JUCE would round a NaN or infinite distance into a jump to a garbage position.
         if (! isFinite (wheel))
             return;
 

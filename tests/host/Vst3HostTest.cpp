@@ -9,7 +9,7 @@
  #include "ServiceRedirect.h"
 #endif
 
-#include "PlainHostWindow.h"
+#include "HostWindow.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -696,7 +696,7 @@ namespace
         }
 
         /** As a host attaches a view: its frame first, then its window. */
-        bool attachTo (PlainHostWindow& host)
+        bool attachTo (HostWindow& host)
         {
             if (view == nullptr)
                 return false;
@@ -704,7 +704,7 @@ namespace
             if (auto* frame = host.frame())
                 view->setFrame (frame);
 
-            if (view->attached (host.nativeHandle(), PlainHostWindow::platformType()) != Steinberg::kResultOk)
+            if (view->attached (host.nativeHandle(), HostWindow::platformType()) != Steinberg::kResultOk)
                 return false;
 
             attached = true;
@@ -751,40 +751,68 @@ namespace
         bool attached = false;
     };
 
-    /** What reached the host's window, for a failure message. */
-    std::string keysOf (const PlainHostWindow& host)
+    /** What reached the host, for a failure message. */
+    std::string keysOf (const HostWindow& host)
     {
-        std::string text = "the host's window saw:";
+        std::string text = "the host saw:";
 
         for (const auto& k : host.keys())
-            text += std::string (k.kind == PlainHostWindow::Key::Kind::down ? " down " : k.kind == PlainHostWindow::Key::Kind::up ? " up " : " char ")
+            text += std::string (k.kind == HostWindow::Key::Kind::down ? " down " : k.kind == HostWindow::Key::Kind::up ? " up " : " char ")
                   + (k.ctrl ? "ctrl+" : "") + std::to_string (k.code);
 
-        return host.keys().empty() ? "the host's window saw no key" : text;
+        return host.keys().empty() ? "the host saw no key" : text;
     }
 
-    // Windows also sends a key's character as a message of its own.
    #if JUCE_WINDOWS
+    // Windows also sends a key's character as a message of its own.
     constexpr bool charactersAreMessages = true;
+
+    // Windows gives a key to the focused window, the host's, wherever the pointer is.
+    constexpr bool keysFollowThePointer = false;
    #else
     constexpr bool charactersAreMessages = false;
+
+    // X gives a key to the window under the pointer inside the focused window: the plug-in's.
+    constexpr bool keysFollowThePointer = true;
    #endif
 
-    class Vst3HostKeys : public Vst3Host,
-                         public ::testing::WithParamInterface<const char*>
+    /** The share of pixels that two captures show alike. */
+    double alike (const juce::Image& a, const juce::Image& b)
     {
+        if (! a.isValid() || a.getBounds() != b.getBounds())
+            return 0.0;
+
+        int same = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (close (a.getPixelAt (x, y), b.getPixelAt (x, y)))
+                    ++same;
+
+        return (double) same / (a.getWidth() * a.getHeight());
+    }
+
+    using KeysParam = std::tuple<const char*, HostWindow::Toolkit>;
+
+    class Vst3HostKeys : public Vst3Host,
+                         public ::testing::WithParamInterface<KeysParam>
+    {
+    protected:
+        static bool openGL()   { return juce::String (std::get<0> (GetParam())) == "1"; }
     };
 }
 
-// In a host's own plain window (not JUCE's), with real key presses, every key goes to one place:
-// the plug-in when one of its controls uses it, else the host's window, which receives the key
-// going down and up (and on Windows its character). Keys reach the plug-in's window with the
-// pointer over it and no click, and after a click in it. With software rendering and OpenGL
-// (which wine does not offer: there the plug-in renders in software either way).
-TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostsOwnWindow)
+// In a host's own window (made with Xlib or GTK3 on Linux, Win32 on Windows, not JUCE), with
+// real key presses, every key goes to one place: the plug-in when one of its controls uses it,
+// else the host, which gets the key going down and up (and on Windows its character) exactly
+// once. Keys reach the plug-in's window with the pointer over it and no click (on Linux), and
+// after a click in it. With software rendering and OpenGL (which wine does not offer: there the
+// plug-in renders in software either way).
+TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostOnce)
 {
-    using Kind = PlainHostWindow::Key::Kind;
-    const ScopedRendererChoice renderer (GetParam());
+    using Kind = HostWindow::Key::Kind;
+    const ScopedRendererChoice renderer (std::get<0> (GetParam()));
+    const auto toolkit = std::get<1> (GetParam());
 
     PredictedPictures pictures;
     ASSERT_TRUE (pictures.load());
@@ -795,8 +823,8 @@ TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostsOwnWindow)
     RawModule raw;
     ASSERT_NE (raw.factory, nullptr);
 
-    PlainHostWindow host (pictures.welcome.getBounds().withPosition (60, 60));
-    ASSERT_NE (host.nativeHandle(), nullptr);
+    HostWindow host (toolkit, pictures.welcome.getBounds().withPosition (60, 60));
+    ASSERT_NE (host.nativeHandle(), nullptr) << "the host's window did not show";
 
     {
         RawEditor plugin (*raw.factory);
@@ -806,14 +834,20 @@ TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostsOwnWindow)
 
         const auto origin = host.clientOrigin();
         const auto screenArea = plugin.size() + origin;
+        const auto capture = [&] { return testing_screen::capture (screenArea); };
 
-        const auto shows = [&] (const juce::Image& from, const juce::Image& to)
+        const auto showsWhen = [&] (auto&& condition)
         {
             return host.until ([&]
             {
                 host.run (50);
-                return showsTheChange (testing_screen::capture (screenArea), from, to) >= mostPixels;
+                return condition (capture());
             }, 10000);
+        };
+
+        const auto shows = [&] (const juce::Image& from, const juce::Image& to)
+        {
+            return showsWhen ([&] (const juce::Image& shot) { return showsTheChange (shot, from, to) >= mostPixels; });
         };
 
         // A real click, then the pointer leaves the view, so that no hover stays on the pictures.
@@ -831,26 +865,46 @@ TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostsOwnWindow)
             return ok;
         };
 
-        const auto reachesTheHost = [&] (int code, int character)
+        // The key went down and up at the host (with its character on Windows), once each: a
+        // doubled Space would start and stop the transport.
+        const auto reachesTheHostOnce = [&] (int code, std::optional<int> character, bool withCtrl = false)
         {
-            return host.until ([&]
+            const auto expectsCharacter = charactersAreMessages && character.has_value();
+            const auto seen = host.until ([&]
             {
-                return host.saw (Kind::down, code) && host.saw (Kind::up, code)
-                    && (! charactersAreMessages || host.saw (Kind::character, character));
+                return host.count (Kind::down, code, withCtrl) > 0 && host.count (Kind::up, code) > 0
+                    && (! expectsCharacter || host.count (Kind::character, *character) > 0);
             }, 3000);
+
+            host.run (300);
+            return seen && host.count (Kind::down, code) == 1 && host.count (Kind::up, code) == 1
+                && (! expectsCharacter || host.count (Kind::character, *character) == 1);
         };
 
         const auto enabled = [&] { return plugin.parameter ("Enabled").value_or (-1.0); };
 
         ASSERT_TRUE (shows (pictures.main, pictures.welcome)) << "the plug-in's view did not show";
 
+        if (keysFollowThePointer)
         {
             SCOPED_TRACE ("pointer over the view, no click");
             ASSERT_TRUE (testing_input::moveTo (screenArea.getCentre()));
             host.run (100);
             host.forgetKeys();
             ASSERT_TRUE (press ("space"));
-            EXPECT_TRUE (reachesTheHost (PlainHostWindow::space, ' ')) << keysOf (host);
+            EXPECT_TRUE (reachesTheHostOnce (HostWindow::space, ' ')) << keysOf (host);
+
+            // A held key repeats at the host as presses, and lets go once: X repeats it to the
+            // plug-in's window as releases and presses at one time, and the host must not see
+            // the key let go and struck again.
+            host.forgetKeys();
+            ASSERT_TRUE (testing_input::setKey ("a", true));
+            host.run (1500);
+            ASSERT_TRUE (testing_input::setKey ("a", false));
+            host.until ([&] { return host.count (Kind::up, 'a') > 0; }, 3000);
+            host.run (200);
+            EXPECT_GE (host.count (Kind::down, 'a'), 3) << keysOf (host);
+            EXPECT_EQ (host.count (Kind::up, 'a'), 1) << keysOf (host);
         }
 
         ASSERT_TRUE (click (pictures.continueCentre));
@@ -862,13 +916,13 @@ TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostsOwnWindow)
             ASSERT_TRUE (click (pictures.enabledCentre));
             ASSERT_TRUE (host.until ([&] { return enabled() == 0.0; }, 5000)) << "the click did not bypass";
 
-            for (auto [key, code, character] : { std::tuple { "space", PlainHostWindow::space, ' ' },
-                                                 std::tuple { "Return", PlainHostWindow::returnKey, '\r' } })
+            for (auto [key, code, character] : { std::tuple { "space", HostWindow::space, ' ' },
+                                                 std::tuple { "Return", HostWindow::returnKey, '\r' } })
             {
                 SCOPED_TRACE (key);
                 host.forgetKeys();
                 ASSERT_TRUE (press (key));
-                EXPECT_TRUE (reachesTheHost (code, character)) << keysOf (host);
+                EXPECT_TRUE (reachesTheHostOnce (code, character)) << keysOf (host);
                 EXPECT_EQ (enabled(), 0.0) << "the key pressed \"Enabled\"";
             }
         }
@@ -881,12 +935,22 @@ TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostsOwnWindow)
             for (int i = 0; i < 4; ++i)
                 ASSERT_TRUE (press ("Tab"));
 
-            keep (testing_screen::capture (screenArea), juce::String ("Vst3HostKeysRing") + (juce::String (GetParam()) == "0" ? "Software" : "OpenGL") + ".png");
+            keep (capture(), juce::String ("Vst3HostKeysRing") + (openGL() ? "OpenGL" : "Software")
+                                 + HostWindow::nameOf (toolkit) + ".png");
 
             ASSERT_TRUE (press ("space"));
             EXPECT_TRUE (host.until ([&] { return enabled() == 1.0; }, 3000)) << "Space did not press \"Enabled\"";
             host.run (200);
             EXPECT_TRUE (host.keys().empty()) << keysOf (host);
+
+           #if JUCE_WINDOWS
+            // A character with no key-down of its own (an input method's), which no control
+            // uses, goes to the host as it is: not the key-down of a key the plug-in used.
+            host.postCharacterToView (L'x');
+            EXPECT_TRUE (host.until ([&] { return host.count (Kind::character, 'x') > 0; }, 3000)) << keysOf (host);
+            host.run (200);
+            EXPECT_EQ (host.keys().size(), 1u) << keysOf (host);
+           #endif
         }
 
         {
@@ -902,24 +966,28 @@ TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostsOwnWindow)
             ASSERT_TRUE (press ("Escape"));
             EXPECT_TRUE (shows (pictures.help, pictures.main)) << "Escape did not close the help panel";
 
-            // Shift alone is the host's, as every modifier key alone is.
-            for (const auto& k : host.keys())
-                EXPECT_EQ (k.code, PlainHostWindow::shift) << keysOf (host);
+            // Shift alone is the host's, as every modifier key alone is: its press and its
+            // release, and nothing else.
+            EXPECT_TRUE (reachesTheHostOnce (HostWindow::shift, std::nullopt)) << keysOf (host);
+            EXPECT_EQ (host.keys().size(), 2u) << keysOf (host);
         }
 
-        // The picker and the menu keep the keys they use; Escape cancels each, showing the
-        // editor as it was.
+        // The picker and the menu keep the keys they use; Escape cancels each, and the editor
+        // shows as it was before it opened.
         for (auto [opener, centre] : { std::pair { "the theme picker", pictures.themeCentre },
                                        std::pair { "the Display menu", pictures.displayCentre } })
         {
             SCOPED_TRACE (opener);
+            host.run (200);
+            const auto before = capture();
             ASSERT_TRUE (click (centre));
-            host.run (300);
+            ASSERT_TRUE (showsWhen ([&] (const juce::Image& shot) { return alike (shot, before) < 0.99; })) << "it did not open";
             host.forgetKeys();
             ASSERT_TRUE (press ("Down"));
             ASSERT_TRUE (press ("Up"));
             ASSERT_TRUE (press ("Escape"));
-            EXPECT_TRUE (shows (pictures.help, pictures.main)) << "Escape did not close it";
+            EXPECT_TRUE (showsWhen ([&] (const juce::Image& shot) { return alike (shot, before) > 0.995; }))
+                << "Escape did not close it: " << alike (capture(), before);
             EXPECT_TRUE (host.keys().empty()) << keysOf (host);
         }
 
@@ -942,9 +1010,7 @@ TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostsOwnWindow)
             SCOPED_TRACE ("Ctrl+S, which the plug-in does not use");
             host.forgetKeys();
             ASSERT_TRUE (press ("s", "Control_L"));
-            EXPECT_TRUE (host.until ([&] { return host.saw (Kind::down, PlainHostWindow::letterS, true)
-                                                && host.saw (Kind::up, PlainHostWindow::letterS); }, 3000))
-                << keysOf (host);
+            EXPECT_TRUE (reachesTheHostOnce (HostWindow::letterS, 0x13, true)) << keysOf (host);
         }
 
         // As hosts do: the view goes before the window it is in.
@@ -955,8 +1021,13 @@ TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostsOwnWindow)
     host.run (100);
 }
 
-INSTANTIATE_TEST_SUITE_P (Renderers, Vst3HostKeys, ::testing::Values ("0", "1"),
-                          [] (const auto& info) { return juce::String (info.param) == "0" ? "Software" : "OpenGL"; });
+INSTANTIATE_TEST_SUITE_P (Hosts, Vst3HostKeys,
+                          ::testing::Combine (::testing::Values ("0", "1"), ::testing::ValuesIn (HostWindow::toolkits())),
+                          [] (const auto& info)
+                          {
+                              return std::string (juce::String (std::get<0> (info.param)) == "0" ? "Software" : "OpenGL")
+                                   + HostWindow::nameOf (std::get<1> (info.param));
+                          });
 
 #if JUCE_LINUX
 namespace

@@ -26,4 +26,7 @@ namespace testing_input
 
     /** The same with a modifier key held down around it ("Shift_L" for Shift+Tab). */
     bool pressKey (const char* keyName, const char* modifierName);
+
+    /** Presses a key, or releases it: held in between, it repeats as the system repeats keys. */
+    bool setKey (const char* keyName, bool down);
 }

@@ -91,4 +91,13 @@ bool pressKey (const char* keyName)
             && XTestFakeKeyEvent (d, code, False, 30) != 0;
     });
 }
+
+bool setKey (const char* keyName, bool down)
+{
+    return withDisplay ([&] (Display* d)
+    {
+        const auto code = XKeysymToKeycode (d, XStringToKeysym (keyName));
+        return code != 0 && XTestFakeKeyEvent (d, code, down ? True : False, CurrentTime) != 0;
+    });
+}
 }

@@ -119,4 +119,19 @@ bool pressKey (const char* keyName, const char* modifierName)
     inputs[2].ki.dwFlags = inputs[3].ki.dwFlags = KEYEVENTF_KEYUP;
     return send (inputs, 4);
 }
+
+bool setKey (const char* keyName, bool down)
+{
+    const auto key = virtualKey (keyName);
+
+    if (key == 0)
+        return false;
+
+    INPUT input {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = scanCode (key);
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    return send (&input, 1);
+}
 }
