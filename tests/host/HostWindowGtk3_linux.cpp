@@ -1,6 +1,6 @@
 #include "HostWindow.h"
 
-#include <pluginterfaces/gui/iplugview.h>
+#include "RunLoopFrame_linux.h"
 
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
@@ -10,33 +10,14 @@
 
 namespace
 {
-    /** The host's side of a view in a GTK3 host: its size, and GLib's main loop offered as the
-        run loop that the plug-in registers its file descriptors and timers with. */
-    struct GlibRunLoop : public Steinberg::IPlugFrame,
-                         public Steinberg::Linux::IRunLoop
+    /** A GTK3 host's run loop: GLib's main loop, which the plug-in's descriptors and timers
+        join as sources. */
+    struct GlibRunLoop : public RunLoopFrame
     {
-        ~GlibRunLoop()
+        ~GlibRunLoop() override
         {
             for (const auto& s : sources)
                 g_source_remove (s.id);
-        }
-
-        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
-        {
-            QUERY_INTERFACE (iid, obj, Steinberg::FUnknown::iid, Steinberg::IPlugFrame)
-            QUERY_INTERFACE (iid, obj, Steinberg::IPlugFrame::iid, Steinberg::IPlugFrame)
-            QUERY_INTERFACE (iid, obj, Steinberg::Linux::IRunLoop::iid, Steinberg::Linux::IRunLoop)
-            *obj = nullptr;
-            return Steinberg::kNoInterface;
-        }
-
-        // Owned by the host window, which outlives every view attached to it.
-        Steinberg::uint32 PLUGIN_API addRef() override    { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override   { return 1; }
-
-        Steinberg::tresult PLUGIN_API resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override
-        {
-            return view != nullptr && newSize != nullptr ? view->onSize (newSize) : Steinberg::kInvalidArgument;
         }
 
         Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler, Steinberg::Linux::FileDescriptor fd) override

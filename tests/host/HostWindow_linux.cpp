@@ -1,6 +1,6 @@
 #include "HostWindow.h"
 
-#include <pluginterfaces/gui/iplugview.h>
+#include "RunLoopFrame_linux.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -11,29 +11,9 @@
 
 namespace
 {
-    /** The host's side of a view: its size, and the run loop that the plug-in registers its
-        file descriptors and timers with, as a Linux host offers it. */
-    struct Frame : public Steinberg::IPlugFrame,
-                   public Steinberg::Linux::IRunLoop
+    /** The run loop of a host with a loop of its own, which polls the plug-in's descriptors. */
+    struct Frame : public RunLoopFrame
     {
-        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
-        {
-            QUERY_INTERFACE (iid, obj, Steinberg::FUnknown::iid, Steinberg::IPlugFrame)
-            QUERY_INTERFACE (iid, obj, Steinberg::IPlugFrame::iid, Steinberg::IPlugFrame)
-            QUERY_INTERFACE (iid, obj, Steinberg::Linux::IRunLoop::iid, Steinberg::Linux::IRunLoop)
-            *obj = nullptr;
-            return Steinberg::kNoInterface;
-        }
-
-        // Owned by the host window, which outlives every view attached to it.
-        Steinberg::uint32 PLUGIN_API addRef() override    { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override   { return 1; }
-
-        Steinberg::tresult PLUGIN_API resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override
-        {
-            return view != nullptr && newSize != nullptr ? view->onSize (newSize) : Steinberg::kInvalidArgument;
-        }
-
         Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler, Steinberg::Linux::FileDescriptor fd) override
         {
             handlers.push_back ({ handler, fd });
