@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-TAVOLI_WRITTEN_FOR_JUCE_7_0_5 ("reads the X events JUCE takes through its Xlib table, knows which key presses its X layer hands to components, and mends the focus its peer restores when the X focus comes back");
+TAVOLI_WRITTEN_FOR_JUCE_7_0_5 ("reads the X events JUCE takes through its Xlib table, knows which key presses its X layer hands to components and which releases it takes for repeats, and mends the focus its peer restores when the X focus comes back");
 
 namespace tavoli
 {
@@ -51,7 +51,7 @@ namespace tavoli
         {
             for (auto* name : { "LC_ALL", "LC_CTYPE", "LANG" })
                 if (auto* value = ::getenv (name); value != nullptr && *value != 0)
-                    return value;
+                    return juce::String::fromUTF8 (value);
 
             return "C";
         }
@@ -68,7 +68,7 @@ namespace tavoli
             // In the user's character set, as JUCE looks it up: a letter of another script has
             // text there. Only LC_CTYPE, which is all the text depends on, and only when the
             // host's differs: numbers other threads of the host format keep their locale.
-            const juce::String hostCType (::setlocale (LC_CTYPE, nullptr));
+            const auto hostCType = juce::String::fromUTF8 (::setlocale (LC_CTYPE, nullptr));
             const auto switched = hostCType != userCType();
 
             if (switched)
