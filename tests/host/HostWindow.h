@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace Steinberg
@@ -32,6 +33,9 @@ public:
     /** The toolkits of this platform. */
     static std::vector<Toolkit> toolkits();
     static const char* nameOf (Toolkit);
+
+    /** How test parameters show a toolkit: by its name. */
+    friend void PrintTo (Toolkit toolkit, std::ostream* out)   { *out << nameOf (toolkit); }
 
     /** Shown at once, with the focus, with a client area of this size at this place of the
         screen. */

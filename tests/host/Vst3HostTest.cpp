@@ -792,13 +792,13 @@ namespace
         return (double) same / (a.getWidth() * a.getHeight());
     }
 
-    using KeysParam = std::tuple<const char*, HostWindow::Toolkit>;
+    using KeysParam = std::tuple<std::string, HostWindow::Toolkit>;
 
     class Vst3HostKeys : public Vst3Host,
                          public ::testing::WithParamInterface<KeysParam>
     {
     protected:
-        static bool openGL()   { return juce::String (std::get<0> (GetParam())) == "1"; }
+        static bool openGL()   { return std::get<0> (GetParam()) == "1"; }
     };
 }
 
@@ -811,7 +811,7 @@ namespace
 TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostOnce)
 {
     using Kind = HostWindow::Key::Kind;
-    const ScopedRendererChoice renderer (std::get<0> (GetParam()));
+    const ScopedRendererChoice renderer (std::get<0> (GetParam()).c_str());
     const auto toolkit = std::get<1> (GetParam());
 
     PredictedPictures pictures;
@@ -1022,10 +1022,10 @@ TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, Vst3HostKeys,
-                          ::testing::Combine (::testing::Values ("0", "1"), ::testing::ValuesIn (HostWindow::toolkits())),
+                          ::testing::Combine (::testing::Values (std::string ("0"), std::string ("1")), ::testing::ValuesIn (HostWindow::toolkits())),
                           [] (const auto& info)
                           {
-                              return std::string (juce::String (std::get<0> (info.param)) == "0" ? "Software" : "OpenGL")
+                              return std::string (std::get<0> (info.param) == "0" ? "Software" : "OpenGL")
                                    + HostWindow::nameOf (std::get<1> (info.param));
                           });
 
