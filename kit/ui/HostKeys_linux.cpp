@@ -157,9 +157,9 @@ namespace tavoli
                 return;
 
             const long mask = key.type == keyPressEvent ? KeyPressMask : KeyReleaseMask;
-            ::Window target = 0, child = key.window;
+            ::Window target = 0, towardsPlugIn = key.window;   // the target's child on the way down
 
-            for (auto w = parent; w != 0; child = w, w = parentOf (key.display, w))
+            for (auto w = parent; w != 0; towardsPlugIn = w, w = parentOf (key.display, w))
             {
                 XWindowAttributes attributes {};
 
@@ -176,18 +176,15 @@ namespace tavoli
                     break;
             }
 
-            if (target == 0)
-                child = key.window;
-
             XEvent event {};
             event.xkey = key;
             event.xkey.window = target != 0 ? target : parent;
-            event.xkey.subwindow = child;
+            event.xkey.subwindow = target != 0 ? towardsPlugIn : key.window;
 
-            ::Window below = 0;
+            ::Window unused = 0;
             int x = 0, y = 0;
 
-            if (x11->xTranslateCoordinates (key.display, key.window, event.xkey.window, key.x, key.y, &x, &y, &below))
+            if (x11->xTranslateCoordinates (key.display, key.window, event.xkey.window, key.x, key.y, &x, &y, &unused))
             {
                 event.xkey.x = x;
                 event.xkey.y = y;
@@ -199,8 +196,8 @@ namespace tavoli
 
         /** Whether a key release is one of the release and press pairs by which X repeats a held
             key (where it cannot repeat by presses alone), by JUCE's own rule: the next event
-            queued is a press of that key at the same time. JUCE drops such a release, and the
-            host's toolkit never sees one. */
+            queued is a press of that key at the same time. JUCE drops such a release, and so
+            does the host: it gets the key's presses and, when it is let go, one release. */
         bool isAutoRepeat (XKeyEvent& release)
         {
             auto* x11 = juce::X11Symbols::getInstance();
@@ -327,7 +324,7 @@ namespace tavoli
                         sendToHost (key);
                     }
                 }
-                else if (! isAutoRepeat (key))
+                else if (repeatAsPressesOnly || ! isAutoRepeat (key))
                 {
                     // A release goes where its press went; one whose press the plug-in never
                     // saw is the host's.
@@ -360,7 +357,7 @@ namespace tavoli
             }
 
             /* X repeats a held key as a release and a press at one time, unless the client
-               asks for presses alone, as GTK and Qt do. JUCE takes such a pair for a repeat
+               asks for presses alone, as GTK does. JUCE takes such a pair for a repeat
                only when the press has already come in with the release; asked for presses
                alone, JUCE's connection gets the held key as the host's toolkit does, whatever
                comes in when. True when it was switched on here. */

@@ -112,17 +112,13 @@ namespace tavoli
                     case WM_SYSCHAR:
                         // One with no key-down of its own before it (an input method's) goes on
                         // as it is, should no control use it.
-                        if (follows == Stage::keyDown)
-                        {
-                            pressBeingMade = Stage::character;
-                        }
-                        else
+                        if (follows != Stage::keyDown)
                         {
                             press = m;
                             pressPosted = false;
-                            pressBeingMade = Stage::character;
                         }
 
+                        pressBeingMade = Stage::character;
                         break;
 
                     case WM_DEADCHAR:
