@@ -769,11 +769,16 @@ namespace
 
     // Windows gives a key to the focused window, the host's, wherever the pointer is.
     constexpr bool keysFollowThePointer = false;
+
+    // Wine repeats no key that SendInput holds down.
+    constexpr bool heldKeysRepeat = false;
    #else
     constexpr bool charactersAreMessages = false;
 
     // X gives a key to the window under the pointer inside the focused window: the plug-in's.
     constexpr bool keysFollowThePointer = true;
+
+    constexpr bool heldKeysRepeat = true;
    #endif
 
     /** The share of pixels that two captures show alike. */
@@ -894,17 +899,6 @@ TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostOnce)
             ASSERT_TRUE (press ("space"));
             EXPECT_TRUE (reachesTheHostOnce (HostWindow::space, ' ')) << keysOf (host);
 
-            // A held key repeats at the host as presses, and lets go once: X repeats it to the
-            // plug-in's window as releases and presses at one time, and the host must not see
-            // the key let go and struck again.
-            host.forgetKeys();
-            ASSERT_TRUE (testing_input::setKey ("a", true));
-            host.run (1500);
-            ASSERT_TRUE (testing_input::setKey ("a", false));
-            host.until ([&] { return host.count (Kind::up, 'a') > 0; }, 3000);
-            host.run (200);
-            EXPECT_GE (host.count (Kind::down, 'a'), 3) << keysOf (host);
-            EXPECT_EQ (host.count (Kind::up, 'a'), 1) << keysOf (host);
         }
 
         ASSERT_TRUE (click (pictures.continueCentre));
@@ -924,6 +918,22 @@ TEST_P (Vst3HostKeys, EveryKeyGoesEitherToTheEditorOrToTheHostOnce)
                 ASSERT_TRUE (press (key));
                 EXPECT_TRUE (reachesTheHostOnce (code, character)) << keysOf (host);
                 EXPECT_EQ (enabled(), 0.0) << "the key pressed \"Enabled\"";
+            }
+
+            if (heldKeysRepeat)
+            {
+                // A held key repeats at the host as presses, and lets go once: X repeats it to
+                // the plug-in's window as releases and presses at one time, and the host must
+                // not see the key let go and struck again.
+                SCOPED_TRACE ("a held key");
+                host.forgetKeys();
+                ASSERT_TRUE (testing_input::setKey ("a", true));
+                host.run (1500);
+                ASSERT_TRUE (testing_input::setKey ("a", false));
+                host.until ([&] { return host.count (Kind::up, 'a') > 0; }, 3000);
+                host.run (200);
+                EXPECT_GE (host.count (Kind::down, 'a'), 3) << keysOf (host);
+                EXPECT_EQ (host.count (Kind::up, 'a'), 1) << keysOf (host);
             }
         }
 
