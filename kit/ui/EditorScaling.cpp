@@ -21,6 +21,12 @@ namespace tavoli
     void EditorScaling::Constrainer::resizeStart()   { dragging = true; }
     void EditorScaling::Constrainer::resizeEnd()     { dragging = false; }
 
+    void EditorScaling::Constrainer::applyBoundsToComponent (juce::Component& c, juce::Rectangle<int> bounds)
+    {
+        const juce::ScopedValueSetter<bool> applying (applyingDrag, dragging);
+        juce::ComponentBoundsConstrainer::applyBoundsToComponent (c, bounds);
+    }
+
     EditorScaling::MenuLookAndFeel::MenuLookAndFeel()
         : popupFont (14.0f)
     {
@@ -163,7 +169,7 @@ namespace tavoli
         if (editor.getWidth() <= 0 || editor.getHeight() <= 0)
             return;
 
-        const auto byUser = constrainer.isDragging();
+        const auto byUser = constrainer.isApplyingDrag();
 
         if (! options.freeAspect)
         {

@@ -40,11 +40,16 @@ namespace tavoli
         public:
             void resizeStart() override;
             void resizeEnd() override;
+            void applyBoundsToComponent (juce::Component&, juce::Rectangle<int> bounds) override;
 
-            bool isDragging() const noexcept   { return dragging; }
+            bool isDragging() const noexcept          { return dragging; }
+
+            /** True while a drag sets the size: a resize the host or the window makes
+                meanwhile (a late echo of an earlier size, say) is not the user's. */
+            bool isApplyingDrag() const noexcept      { return applyingDrag; }
 
         private:
-            bool dragging = false;
+            bool dragging = false, applyingDrag = false;
         };
 
         /** The preset pop-up: JUCE's V4 look with the button's menu colours and font. */

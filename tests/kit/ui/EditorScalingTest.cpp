@@ -192,6 +192,16 @@ TEST_F (EditorScalingTest, HostAndDisplayResizesAreAppliedButNotStored)
     e.setSize (920, 756);
     EXPECT_DOUBLE_EQ (scaling().scale, 2.0);
     EXPECT_DOUBLE_EQ ((double) storedAfterTheSaveDelay(), 1.15);
+
+    // The window's late echo of an earlier size, arriving while the corner is still held, is
+    // followed but is not the user's choice: the size the drag set is.
+    e.constrainer.resizeStart();
+    e.constrainer.setBoundsForComponent (&e, e.getBounds().withSize (600, 493), false, false, true, true);
+    e.setSize (582, 478);
+    EXPECT_DOUBLE_EQ (scaling().scale, 582.0 / 460.0);
+    e.constrainer.resizeEnd();
+    e.setSize (600, 493);
+    EXPECT_DOUBLE_EQ ((double) storedAfterTheSaveDelay(), 600.0 / 460.0);
 }
 
 TEST_F (EditorScalingTest, AnEmptySizeFromTheHostKeepsTheScaleAndTheStoredSize)
